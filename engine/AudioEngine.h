@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// A sound file as read from the resources, checked once.
+struct SoundData {
+  std::string path;
+  std::vector<uint8_t> bytes;
+  bool valid = false;
+};
+
+// Checks that bytes hold a playable WAV (RIFF/WAVE, PCM) or MP3 stream, whatever the file's
+// name says. On failure `why` says what is wrong.
+bool checkSound(const uint8_t* data, size_t size, std::string& why);
+
+// What a platform's sound device does with checked sounds.
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual void playMusic(const SoundData& sound, bool loop) = 0;
+  virtual void stopMusic() = 0;
+  virtual void playEffect(const SoundData& sound, bool loop, float pitch, float pan,
+                          float gain) = 0;
+};
+
+// Background music and sound effects. A sound that is missing or bad gives one log line (the
+// first time) and stays silent.
+class AudioEngine {
+ public:
+  static AudioEngine& instance();
+
+  void playBackgroundMusic(const char* path, bool loop);
+  // Stops the music; its data stays loaded.
+  void stopBackgroundMusic();
+  unsigned playEffect(const char* path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                      float gain = 1.0f);
+
+  void setBackend(AudioBackend* backend) { backend_ = backend; }
+  const SoundData& load(const std::string& path);
+  void purge();
+
+ private:
+  AudioBackend* backend_ = nullptr;
+  std::unordered_map<std::string, SoundData> sounds_;
+  unsigned nextEffectId_ = 1;
+};
+
+}  // namespace engine

@@ -1,0 +1,144 @@
+#include "engine/SceneManager.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/Observer.h"
+
+namespace engine {
+
+SceneManager& SceneManager::instance() {
+  // Never destroyed: nodes released late in the process still find their services.
+  static SceneManager* sm = new SceneManager();
+  return *sm;
+}
+
+SceneManager::SceneManager() = default;
+
+Size SceneManager::winSize() const {
+  return view_ ? view_->designSize() : Size();
+}
+
+void SceneManager::announce(Scene* scene, bool fade, float duration) {
+  const char* screen = "";
+  if (scene)
+    if (Layer* l = scene->screenLayer()) screen = l->className();
+  observer().onScene(screen, fade ? "fade" : "none", fade ? duration : 0.0f);
+}
+
+void SceneManager::runWithScene(const Ref<Scene>& scene) {
+  if (!scene) {
+    logWrite(kLogError, kEngineLogTag, "run with no scene");
+    return;
+  }
+  if (running_) {
+    replaceScene(scene);
+    return;
+  }
+  running_ = scene;
+  announce(scene.get(), false, 0);
+  running_->onEnter();
+}
+
+void SceneManager::replaceScene(const Ref<Scene>& scene) {
+  replaceScene(scene, 0);
+}
+
+void SceneManager::replaceScene(const Ref<Scene>& scene, float fadeSeconds) {
+  if (!scene) {
+    logWrite(kLogError, kEngineLogTag, "replace with no scene");
+    return;
+  }
+  pending_ = scene;
+  pendingFade_ = std::max(0.0f, fadeSeconds);
+}
+
+void SceneManager::end() {
+  if (endRequested_) return;
+  endRequested_ = true;
+  observer().onEnd();
+}
+
+float SceneManager::transitionVeil() const {
+  if (!inTransition()) return 0;
+  const double half = double(transitionDuration_) / 2;
+  const double t = transitionElapsed_;
+  double v = t < half ? t / half : 1.0 - (t - half) / half;
+  return float(std::clamp(v, 0.0, 1.0));
+}
+
+bool SceneManager::showsOutgoing() const {
+  return inTransition() && outgoing_ && transitionElapsed_ < double(transitionDuration_) / 2;
+}
+
+void SceneManager::applyPending() {
+  if (!pending_) return;
+  Ref<Scene> next = std::move(pending_);
+  const float fade = pendingFade_;
+  // A transition still running is cut short: its outgoing scene leaves now.
+  if (inTransition()) finishTransition();
+  Ref<Scene> old = running_;
+  running_ = next;
+  if (fade > 0 && old) {
+    outgoing_ = old;
+    transitionDuration_ = fade;
+    transitionElapsed_ = 0;
+    dispatcher_.setEnabled(false);
+    announce(next.get(), true, fade);
+    running_->onEnter();
+  } else {
+    announce(next.get(), false, 0);
+    if (old) {
+      old->onExit();
+      old->cleanup();
+    }
+    running_->onEnter();
+  }
+}
+
+void SceneManager::finishTransition() {
+  Ref<Scene> old = std::move(outgoing_);
+  transitionDuration_ = 0;
+  transitionElapsed_ = 0;
+  dispatcher_.setEnabled(true);
+  if (old) {
+    old->onExit();
+    old->cleanup();
+  }
+}
+
+void SceneManager::frame(float dt) {
+  if (!animating_) return;
+  applyPending();
+  actions_.update(dt);
+  if (inTransition()) {
+    transitionElapsed_ += double(dt);
+    if (transitionElapsed_ + IntervalAction::kTimeEpsilon >= double(transitionDuration_))
+      finishTransition();
+  }
+  scheduler_.update(dt);
+}
+
+void SceneManager::purge() {
+  pending_.reset();
+  if (outgoing_) {
+    outgoing_->onExit();
+    outgoing_->cleanup();
+    outgoing_.reset();
+  }
+  if (running_) {
+    running_->onExit();
+    running_->cleanup();
+    running_.reset();
+  }
+  transitionDuration_ = 0;
+  actions_.removeAll();
+  scheduler_.unscheduleAll();
+  dispatcher_.removeAllListeners();
+  dispatcher_.setEnabled(true);
+  textures_.removeAll();
+  animating_ = true;
+  endRequested_ = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/ActionManager.h"
+#include "engine/EventDispatcher.h"
+#include "engine/Scene.h"
+#include "engine/Scheduler.h"
+#include "engine/Texture.h"
+#include "engine/View.h"
+
+namespace engine {
+
+// The scene manager: the view, the running scene and its replacement, the frame loop's
+// state, and the engine's services (scheduler, actions, input routing, textures).
+class SceneManager {
+ public:
+  static SceneManager& instance();
+
+  View* view() const { return view_.get(); }
+  void setView(const Ref<View>& view) { view_ = view; }
+  // The window size in design pixels (the view's design size; 0 x 0 without a view).
+  Size winSize() const;
+
+  void setDisplayStats(bool on) { displayStats_ = on; }
+  bool displayStats() const { return displayStats_; }
+  void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
+  double animationInterval() const { return animationInterval_; }
+
+  // Runs the first scene; it enters at once.
+  void runWithScene(const Ref<Scene>& scene);
+  // Replaces the running scene before the next update.
+  void replaceScene(const Ref<Scene>& scene);
+  // The same behind a fade through black: the old scene fades out over the first half, the
+  // new one (already running) fades in over the second. Input is off meanwhile.
+  void replaceScene(const Ref<Scene>& scene, float fadeSeconds);
+
+  void stopAnimation() { animating_ = false; }
+  void startAnimation() { animating_ = true; }
+  bool isAnimating() const { return animating_; }
+
+  void end();
+  bool endRequested() const { return endRequested_; }
+
+  // The running scene; during a transition, the incoming one.
+  Scene* runningScene() const { return running_.get(); }
+  // During a transition: the scene being left, else null.
+  Scene* outgoingScene() const { return outgoing_.get(); }
+  bool inTransition() const { return transitionDuration_ > 0; }
+  // Opacity of the black veil of the fade (0..1), 0 outside a transition.
+  float transitionVeil() const;
+  // During the first half of a fade the outgoing scene is what is seen.
+  bool showsOutgoing() const;
+
+  TextureCache& textureCache() { return textures_; }
+  Scheduler& scheduler() { return scheduler_; }
+  ActionManager& actionManager() { return actions_; }
+  EventDispatcher& eventDispatcher() { return dispatcher_; }
+
+  // One frame: a pending replacement takes effect, then (while the loop runs) actions,
+  // the transition and scheduled callbacks advance by dt.
+  void frame(float dt);
+  // Lets go of every scene, action, callback, listener and texture.
+  void purge();
+
+ private:
+  SceneManager();
+  void applyPending();
+  void finishTransition();
+  void announce(Scene* scene, bool fade, float duration);
+
+  Ref<View> view_;
+  Ref<Scene> running_;
+  Ref<Scene> outgoing_;
+  Ref<Scene> pending_;
+  float pendingFade_ = 0;
+  float transitionDuration_ = 0;
+  double transitionElapsed_ = 0;
+  bool displayStats_ = true;
+  double animationInterval_ = 1.0 / 60;
+  bool animating_ = true;
+  bool endRequested_ = false;
+
+  TextureCache textures_;
+  Scheduler scheduler_;
+  ActionManager actions_;
+  EventDispatcher dispatcher_;
+};
+
+}  // namespace engine
