@@ -4,6 +4,16 @@
 
 namespace engine {
 
+namespace {
+SharedFieldsProvider gShared = nullptr;
+}
+void setSharedFieldsProvider(SharedFieldsProvider provider) {
+  gShared = provider;
+}
+SharedFieldsProvider sharedFieldsProvider() {
+  return gShared;
+}
+
 Ref<Layer> Layer::create() {
   return createAndInit<Layer>();
 }

@@ -17,6 +17,7 @@ class FieldWriter {
   virtual void field(const char* name, bool value) = 0;
   virtual void field(const char* name, double value) = 0;
   virtual void field(const char* name, const int* values, size_t count) = 0;
+  virtual void field(const char* name, const double* values, size_t count) = 0;
   void field(const char* name, const std::vector<int>& v) { field(name, v.data(), v.size()); }
   void field(const char* name, float v) { field(name, double(v)); }
   void field(const char* name, int8_t v) { field(name, int(v)); }
@@ -45,5 +46,12 @@ class Layer : public Node {
  private:
   Ref<KeyListener> keyListener_;
 };
+
+// The process-wide record a game keeps outside its screens, shown by dumps beside the scene
+// tree. The provider writes its fields and returns true, or returns false while the record
+// does not exist yet.
+using SharedFieldsProvider = bool (*)(FieldWriter&);
+void setSharedFieldsProvider(SharedFieldsProvider provider);
+SharedFieldsProvider sharedFieldsProvider();
 
 }  // namespace engine
