@@ -103,16 +103,16 @@ bool JavaBridge::getStaticMethodInfo(JavaMethodInfo& info, const char* classPath
   if (!env) return lookupFailed(c, m, s, "this thread is not attached to the JVM");
 
   char why[512];
+  // FindClass also initializes the class: a failing static initializer ends up here too, with
+  // its ExceptionInInitializerError as the description.
   jclass cls = env->FindClass(classPath);
   if (!cls || env->ExceptionCheck()) {
     takeException(env, why, sizeof why);
     if (cls) env->DeleteLocalRef(cls);
     char reason[600];
-    std::snprintf(reason, sizeof reason, "class not found (%s)", why);
+    std::snprintf(reason, sizeof reason, "class could not be loaded (%s)", why);
     return lookupFailed(c, m, s, reason);
   }
-  // Resolving the method also initializes the class: a failing static initializer lands here
-  // as well, with its ExceptionInInitializerError as the description.
   jmethodID id = env->GetStaticMethodID(cls, methodName, signature);
   if (!id || env->ExceptionCheck()) {
     takeException(env, why, sizeof why);
