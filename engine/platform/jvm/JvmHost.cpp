@@ -46,7 +46,7 @@ jint JNICALL captureMessage(FILE* fp, const char* format, va_list args) {
 
 bool JvmHost::start(const std::string& classPath, const std::vector<std::string>& extraOptions) {
   if (gCreated) {
-    logWrite(kLogError, kTag, "a JVM was already created in this process");
+    logWrite(kLogError, kTag, "a JVM can be created once per process, and this one already tried");
     return false;
   }
   std::vector<std::string> texts;
@@ -57,11 +57,13 @@ bool JvmHost::start(const std::string& classPath, const std::vector<std::string>
   texts.push_back("-XX:-UsePerfData");
   texts.insert(texts.end(), extraOptions.begin(), extraOptions.end());
 
+  // The hook goes first: HotSpot takes the options in order, and complaints about a bad one
+  // are printed while it parses them.
   std::vector<JavaVMOption> options;
   options.reserve(texts.size() + 1);
-  for (std::string& t : texts) options.push_back(JavaVMOption{t.data(), nullptr});
   char hookName[] = "vfprintf";
   options.push_back(JavaVMOption{hookName, reinterpret_cast<void*>(&captureMessage)});
+  for (std::string& t : texts) options.push_back(JavaVMOption{t.data(), nullptr});
 
   JavaVMInitArgs args{};
   args.version = JNI_VERSION_1_8;
