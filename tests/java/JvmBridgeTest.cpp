@@ -29,6 +29,10 @@ constexpr const char* kThrowing = "org/partygame/test/ThrowingActivity";
 constexpr const char* kBrokenInit = "org/partygame/test/BrokenInitActivity";
 constexpr const char* kMissing = "org/partygame/test/NoSuchActivity";
 
+// Both sides' banner state as the process started, read before any test runs.
+bool gJavaAdVisibleAtStart = false;
+bool gAdShowingAtStart = false;
+
 class JvmBridge : public testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +65,7 @@ class JvmBridge : public testing::Test {
     if (!cls) return -1;
     jmethodID id = env_->GetStaticMethodID(cls, method, signature);
     EXPECT_NE(id, nullptr) << method;
+    // The signatures used here are ()Z, ()I and ()V: the return type picks the call.
     jint result = -1;
     if (id && signature[2] == 'Z') result = env_->CallStaticBooleanMethod(cls, id) ? 1 : 0;
     if (id && signature[2] == 'I') result = env_->CallStaticIntMethod(cls, id);
@@ -75,6 +80,11 @@ class JvmBridge : public testing::Test {
   JNIEnv* env_ = nullptr;
   std::size_t messagesBefore_ = 0;
 };
+
+TEST_F(JvmBridge, TheBannerStartsShownOnBothSides) {
+  EXPECT_TRUE(gJavaAdVisibleAtStart);
+  EXPECT_TRUE(gAdShowingAtStart);
+}
 
 TEST_F(JvmBridge, LookupFillsTheInfoWithoutReporting) {
   JavaMethodInfo info;
@@ -270,7 +280,7 @@ TEST_F(JvmBridge, ALeakedLocalReferenceIsCaught) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  // Test discovery at build time only lists names: no JVM (nor sanitizer settings) needed.
+  // Listing the names needs no JVM (nor the sanitizer settings ctest gives the real runs).
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (!JvmHost::start(PARTYGAME_TEST_CLASS_PATH, {"-Xcheck:jni"})) {
     std::fprintf(stderr, "could not start the JVM\n");
@@ -280,6 +290,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the JVM printed at start-up; failing\n");
     return 1;
   }
+  JNIEnv* env = JavaBridge::env();
+  jclass activity = env->FindClass(kAppActivity);
+  jmethodID isAdVisible =
+      activity ? env->GetStaticMethodID(activity, "isAdVisible", "()Z") : nullptr;
+  if (!isAdVisible) {
+    std::fprintf(stderr, "%s.isAdVisible()Z is not there\n", kAppActivity);
+    return 1;
+  }
+  gJavaAdVisibleAtStart = env->CallStaticBooleanMethod(activity, isAdVisible);
+  if (env->ExceptionCheck()) return 1;
+  env->DeleteLocalRef(activity);
+  gAdShowingAtStart = AdmobHelper::isAdShowing;
+
   const int rc = RUN_ALL_TESTS();
   JvmHost::stop();
   return rc;
