@@ -1,0 +1,53 @@
+# The two set-up commands: `make play` and `make test`. Each installs the system packages
+# it needs when run as root, or prints the exact install command and stops.
+
+PACKAGES := cmake g++ make pkg-config python3 \
+  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev openjdk-17-jdk-headless \
+  libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri \
+  librsvg2-bin lame fonts-dejavu-core xvfb xauth \
+  clang libclang-rt-14-dev
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: deps build play test test-default test-asan bench clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done | tr '\n' ' '); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing: $$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	  else \
+	    echo "These system packages are missing. Install them with:"; \
+	    echo "  sudo apt-get install -y $$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+play: build
+	./build/partygame
+
+test: deps test-default test-asan
+
+test-default:
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS)
+
+test-asan:
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	cmake --build --preset default --target benchmarks -j $(JOBS)
+	./build/bench/benchmarks
+
+clean:
+	rm -rf build build-asan
