@@ -1,0 +1,384 @@
+// Checks the built pictures and sounds the game loads: every file is there, every picture has
+// the pixel size its scene's layout assumes, and every sound is a well-formed, audible file of
+// a plausible length. Also checks that soundgen refuses a broken recipe instead of guessing.
+//
+//   assets_test --res=DIR --soundgen=PATH [gtest flags]
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gRes;
+fs::path gSoundgen;
+
+std::vector<unsigned char> readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t be32(const unsigned char* b) {
+  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+         b[3];
+}
+std::uint32_t le32(const unsigned char* b) {
+  return b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
+         (std::uint32_t{b[3]} << 24);
+}
+std::uint16_t le16(const unsigned char* b) {
+  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+// True when the four bytes at pos spell tag (chunk and header ids).
+bool tagAt(const std::vector<unsigned char>& b, std::size_t pos, const char (&tag)[5]) {
+  return pos + 4 <= b.size() && std::equal(tag, tag + 4, b.begin() + static_cast<long>(pos));
+}
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Picture {
+  const char* path;
+  int width;
+  int height;
+};
+
+// The sizes the scenes were laid out for; a different size shifts or rescales what the
+// player sees, so these are exact.
+const Picture kPictures[] = {
+    {"main/main.png", 636, 1412},
+    {"main/title.png", 480, 170},
+    {"main/game.png", 480, 170},
+    {"main/start_1.png", 260, 100},
+    {"main/start_2.png", 260, 100},
+    {"game/background.png", 622, 1380},
+    {"game/egg_1.png", 240, 300},
+    {"game/egg_2.png", 240, 300},
+    {"game/radish_1.png", 240, 300},
+    {"game/radish_2.png", 240, 300},
+    {"game/dog_1.png", 240, 300},
+    {"game/dog_2.png", 240, 300},
+    {"game/balloon_1.png", 240, 300},
+    {"game/balloon_2.png", 240, 300},
+    {"common/stop.png", 540, 1200},
+    {"common/back.png", 70, 70},
+    {"common/back_2.png", 70, 70},
+    {"common/ready.png", 500, 180},
+    {"common/start.png", 500, 180},
+    {"common/gameover.png", 520, 420},
+    {"common/again.png", 120, 120},
+    {"common/again_2.png", 120, 120},
+    {"common/home.png", 120, 120},
+    {"common/home_2.png", 120, 120},
+    {"number/background.png", 660, 600},
+    {"number/background_2.png", 660, 600},
+    {"number/background_3.png", 660, 600},
+    {"number/background_4.png", 660, 600},
+    {"number/plus.png", 90, 90},
+    {"number/plus_2.png", 90, 90},
+    {"number/minus.png", 90, 90},
+    {"number/minus_2.png", 90, 90},
+    {"number/ok_4.png", 150, 80},
+    {"number/ok_3.png", 150, 80},
+    {"number/cancel_2.png", 150, 80},
+    {"number/cancel_1.png", 150, 80},
+    {"radish/sky.png", 1816, 400},
+    {"radish/sky_3.png", 1816, 400},
+    {"radish/sun.png", 160, 160},
+    {"radish/background.png", 636, 1412},
+    {"radish/cut.png", 100, 140},
+    {"radish/whole.png", 100, 140},
+    {"radish/fish.png", 100, 140},
+    {"egg/background.png", 636, 1412},
+    {"egg/egg_1.png", 120, 150},
+    {"egg/egg_2.png", 120, 150},
+    {"egg/egg_3.png", 120, 150},
+    {"egg/egg_4.png", 120, 150},
+    {"egg/bird_1.png", 100, 90},
+    {"egg/bird_2.png", 100, 90},
+    {"egg/bird_3.png", 150, 135},
+    {"egg/bird_4.png", 150, 135},
+    {"egg/eggfail.png", 120, 100},
+    {"dog/dogbackground.png", 636, 1412},
+    {"dog/housebody.png", 500, 420},
+    {"dog/doghead.png", 200, 180},
+    {"dog/doghead_2.png", 200, 180},
+    {"dog/nose.png", 60, 45},
+    {"dog/nose_2.png", 60, 45},
+    {"dog/star.png", 60, 60},
+    {"dog/bone_1.png", 120, 50},
+    {"dog/bone_2.png", 120, 50},
+    {"dog/bone_3.png", 120, 50},
+    {"dog/cat.png", 140, 300},
+    {"balloon/bg_2.png", 636, 1412},
+    {"balloon/balloon_1.png", 150, 190},
+    {"balloon/balloon_2.png", 150, 190},
+    {"balloon/balloon_3.png", 150, 190},
+    {"balloon/balloon_4.png", 150, 190},
+    {"balloon/balloon_5.png", 150, 190},
+    {"balloon/balloon_pop_1.png", 150, 190},
+    {"balloon/balloon_pop_2.png", 150, 190},
+    {"balloon/balloon_pop_3.png", 150, 190},
+    {"balloon/balloon_pop_4.png", 150, 190},
+    {"balloon/balloon_pop_5.png", 150, 190},
+    {"balloon/doll_1.png", 150, 190},
+    {"balloon/doll_2.png", 150, 190},
+    {"balloon/trash.png", 150, 190},
+    {"balloon/banana_2.png", 150, 190},
+    {"balloon/dart.png", 40, 160},
+};
+
+struct PngSize {
+  int width;
+  int height;
+};
+
+std::optional<PngSize> pngSize(const std::vector<unsigned char>& b) {
+  static constexpr std::array<unsigned char, 8> kSig{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (b.size() < 24 || !std::equal(kSig.begin(), kSig.end(), b.begin())) return std::nullopt;
+  if (!tagAt(b, 12, "IHDR")) return std::nullopt;
+  return PngSize{static_cast<int>(be32(&b[16])), static_cast<int>(be32(&b[20]))};
+}
+
+// One item per call, so a fatal check on one file still lets the rest be reported.
+void checkPicture(const Picture& p) {
+  SCOPED_TRACE(p.path);
+  const auto bytes = readFile(gRes / p.path);
+  ASSERT_FALSE(bytes.empty()) << "missing or empty";
+  const auto size = pngSize(bytes);
+  ASSERT_TRUE(size) << "not a PNG";
+  EXPECT_EQ(size->width, p.width);
+  EXPECT_EQ(size->height, p.height);
+}
+
+TEST(Pictures, EveryPictureExistsAtItsLayoutSize) {
+  for (const Picture& p : kPictures) checkPicture(p);
+}
+
+TEST(Pictures, AllTwentyOneCountPicturesExist) {
+  std::vector<std::string> names;
+  for (int n = 0; n <= 20; ++n) names.push_back("number/number_" + std::to_string(n) + ".png");
+  for (const std::string& name : names) checkPicture({name.c_str(), 90, 90});
+  EXPECT_FALSE(fs::exists(gRes / "number/number_21.png")) << "no count above 20 exists";
+}
+
+struct WavInfo {
+  int channels = 0;
+  int rate = 0;
+  int bits = 0;
+  int format = 0;
+  double seconds = 0;
+  double peak = 0;  // 0..1 of full scale
+};
+
+std::optional<WavInfo> parseWav(const std::vector<unsigned char>& b) {
+  if (!tagAt(b, 0, "RIFF") || !tagAt(b, 8, "WAVE")) return std::nullopt;
+  WavInfo info;
+  bool haveFmt = false;
+  for (std::size_t pos = 12; pos + 8 <= b.size();) {
+    const std::string id(b.begin() + static_cast<long>(pos),
+                         b.begin() + static_cast<long>(pos) + 4);
+    const std::uint32_t size = le32(&b[pos + 4]);
+    const std::size_t body = pos + 8;
+    if (body + size > b.size()) return std::nullopt;
+    if (tagAt(b, pos, "fmt ") && size >= 16) {
+      info.format = le16(&b[body]);
+      info.channels = le16(&b[body + 2]);
+      info.rate = static_cast<int>(le32(&b[body + 4]));
+      info.bits = le16(&b[body + 14]);
+      haveFmt = true;
+    } else if (tagAt(b, pos, "data") && haveFmt && info.bits == 16 && info.channels > 0) {
+      const std::size_t samples = size / 2;
+      info.seconds =
+          static_cast<double>(samples / static_cast<std::size_t>(info.channels)) / info.rate;
+      int peak = 0;
+      for (std::size_t i = 0; i < samples; ++i) {
+        int s = static_cast<std::int16_t>(le16(&b[body + 2 * i]));
+        peak = std::max(peak, std::abs(s));
+      }
+      info.peak = peak / 32768.0;
+      return info;
+    }
+    pos = body + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+struct Mp3Info {
+  int frames = 0;
+  bool allMono = true;
+  bool all44k = true;
+  double seconds = 0;
+};
+
+// Walks MPEG-1 Layer III frame headers; a file that stops parsing before its end is broken.
+std::optional<Mp3Info> parseMp3(const std::vector<unsigned char>& b) {
+  std::size_t pos = 0;
+  if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+    pos = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+  static constexpr std::array<int, 16> kKbps{0,   32,  40,  48,  56,  64,  80,  96,
+                                             112, 128, 160, 192, 224, 256, 320, 0};
+  static constexpr std::array<int, 4> kRates{44100, 48000, 32000, 0};
+  Mp3Info info;
+  while (pos + 4 <= b.size()) {
+    if (b[pos] == 'T' && b[pos + 1] == 'A' && b[pos + 2] == 'G') break;  // ID3v1 trailer
+    const bool sync = b[pos] == 0xff && (b[pos + 1] & 0xe0) == 0xe0;
+    const bool mpeg1Layer3 = ((b[pos + 1] >> 3) & 3) == 3 && ((b[pos + 1] >> 1) & 3) == 1;
+    const int kbps = kKbps[b[pos + 2] >> 4];
+    const int rate = kRates[(b[pos + 2] >> 2) & 3];
+    if (!sync || !mpeg1Layer3 || kbps == 0 || rate == 0) return std::nullopt;
+    const int padding = (b[pos + 2] >> 1) & 1;
+    info.allMono = info.allMono && (b[pos + 3] >> 6) == 3;
+    info.all44k = info.all44k && rate == 44100;
+    pos += static_cast<std::size_t>(144 * kbps * 1000 / rate + padding);
+    ++info.frames;
+    info.seconds += 1152.0 / rate;
+  }
+  // Frames must tile the file exactly: a last frame running past the end means truncation.
+  if (info.frames == 0 || pos > b.size()) return std::nullopt;
+  return info;
+}
+
+struct Sound {
+  const char* path;
+  double minSeconds;
+  double maxSeconds;
+};
+
+const Sound kSounds[] = {
+    {"music/backmusic.mp3", 20.0, 30.5}, {"music/text.mp3", 0.3, 0.9},
+    {"music/click.wav", 0.03, 0.12},     {"music/readystart.mp3", 0.7, 1.5},
+    {"music/gameover.mp3", 1.5, 3.0},    {"music/right.wav", 0.2, 1.2},
+    {"music/wrong.wav", 0.2, 1.2},       {"music/bird_1.mp3", 0.1, 1.0},
+    {"music/bird_2.mp3", 0.1, 1.0},      {"music/eggbreak.wav", 0.1, 1.0},
+    {"music/cat.mov", 0.4, 1.5},         {"music/dogbark.wav", 0.3, 1.5},
+    {"music/dart.wav", 0.15, 1.0},       {"music/balloon.wav", 0.3, 1.5},
+    {"music/pop.wav", 0.1, 1.0},
+};
+
+void checkSound(const Sound& s) {
+  SCOPED_TRACE(s.path);
+  const auto bytes = readFile(gRes / s.path);
+  ASSERT_FALSE(bytes.empty()) << "missing or empty";
+  double seconds = 0;
+  if (fs::path(s.path).extension() == ".mp3") {
+    const auto mp3 = parseMp3(bytes);
+    ASSERT_TRUE(mp3) << "not a clean MPEG-1 Layer III stream";
+    EXPECT_TRUE(mp3->allMono);
+    EXPECT_TRUE(mp3->all44k);
+    seconds = mp3->seconds;
+  } else {
+    // .wav and cat.mov alike: the player sniffs the content, which must be RIFF/WAVE.
+    const auto wav = parseWav(bytes);
+    ASSERT_TRUE(wav) << "not a RIFF/WAVE file with fmt and data chunks";
+    EXPECT_EQ(wav->format, 1) << "PCM";
+    EXPECT_EQ(wav->channels, 1);
+    EXPECT_EQ(wav->rate, 44100);
+    EXPECT_EQ(wav->bits, 16);
+    EXPECT_GT(wav->peak, 0.1) << "nearly silent";
+    EXPECT_LT(wav->peak, 0.999) << "clipped";
+    seconds = wav->seconds;
+  }
+  EXPECT_GE(seconds, s.minSeconds);
+  EXPECT_LE(seconds, s.maxSeconds);
+}
+
+TEST(Sounds, EverySoundIsWellFormedAudibleAndOfPlausibleLength) {
+  for (const Sound& s : kSounds) checkSound(s);
+}
+
+// A per-process scratch file, so parallel test runs do not trample each other. Strings are
+// built by appending: g++ 12 at -O3 reports a false -Wrestrict on chained operator+.
+fs::path scratchFile(const char* suffix) {
+  std::string name = "assets_test_";
+  name += std::to_string(::getpid());
+  name += suffix;
+  return fs::temp_directory_path() / name;
+}
+
+void appendQuoted(std::string& cmd, const fs::path& p) {
+  cmd += '"';
+  cmd += p.string();
+  cmd += "\" ";
+}
+
+// Runs soundgen on a recipe written to a temporary file; returns its exit status.
+int runSoundgen(const std::string& recipe, const fs::path& out, const fs::path& log) {
+  const fs::path file = scratchFile(".recipe");
+  std::ofstream(file) << recipe;
+  std::string cmd;
+  appendQuoted(cmd, gSoundgen);
+  appendQuoted(cmd, file);
+  appendQuoted(cmd, out);
+  cmd += ">";
+  appendQuoted(cmd, log);
+  cmd += "2>&1";
+  const int status = std::system(cmd.c_str());
+  fs::remove(file);
+  return status;
+}
+
+TEST(Soundgen, HonoursLengthAndPeakAndRejectsBrokenRecipes) {
+  const fs::path out = scratchFile(".wav");
+  const fs::path log = scratchFile(".log");
+
+  ASSERT_EQ(runSoundgen("length 0.5\npeak 0.5\n"
+                        "melody beat=0.1 wave=square amp=3 : C5 F#5 Bb5 # a comment\n",
+                        out, log),
+            0);
+  const auto wav = parseWav(readFile(out));
+  ASSERT_TRUE(wav);
+  EXPECT_NEAR(wav->seconds, 0.5, 1e-3);
+  EXPECT_NEAR(wav->peak, 0.5, 0.01);
+
+  struct Broken {
+    const char* recipe;
+    const char* where;  // the line number soundgen must name
+  };
+  const Broken broken[] = {
+      {"voice dur=0.1\nvoice dur=0.1 wav=sine\n", ":2:"},  // misspelt key
+      {"voice f=440\nbeep at=0\n", ":2:"},                 // unknown command
+      {"melody beat=0.1 : C5 H5\n", ":1:"},                // not a note
+      {"voice f=440>0\n", ":1:"},                          // contour must stay positive
+      {"voice amp=0\n", ""},                               // renders silence
+  };
+  for (const Broken& b : broken) {
+    SCOPED_TRACE(b.recipe);
+    EXPECT_NE(runSoundgen(b.recipe, out, log), 0);
+    EXPECT_NE(readText(log).find(b.where), std::string::npos) << readText(log);
+  }
+  fs::remove(out);
+  fs::remove(log);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--res=", 0) == 0) gRes = arg.substr(6);
+    if (arg.rfind("--soundgen=", 0) == 0) gSoundgen = arg.substr(11);
+  }
+  if (gRes.empty() || gSoundgen.empty()) {
+    std::fprintf(stderr, "usage: assets_test --res=DIR --soundgen=PATH\n");
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}
