@@ -35,6 +35,10 @@ struct PlayFlowConfig {
 template <class State>
 class PlayScene : public engine::Layer {
  public:
+  // Lets go of the touch handler if it is still registered, so the dispatcher never holds a
+  // callback into a destroyed screen.
+  ~PlayScene() override;
+
   // Play fields, the same names on every game screen.
   int winWidth = 0;
   int winHeight = 0;
@@ -109,6 +113,7 @@ class PlayScene : public engine::Layer {
 
  private:
   PlayFlowConfig config_;
+  engine::Ref<engine::TouchListener> touchListener_;
 };
 
 // Shuffles values in place, every order equally likely (Fisher-Yates on the engine's one
