@@ -1,9 +1,13 @@
 // Checks the built pictures and sounds the game loads: every file is there, every picture has
-// the pixel size its scene's layout assumes, and every sound is a well-formed, audible file of
-// a plausible length. Also checks that soundgen refuses a broken recipe instead of guessing.
+// the pixel size its scene's layout assumes (and the few pixel facts the scenes rely on), and
+// every sound is a well-formed, audible file of a plausible length. Also checks that soundgen
+// refuses a broken recipe instead of guessing.
 //
 //   assets_test --res=DIR --soundgen=PATH [gtest flags]
 #include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,6 +181,54 @@ TEST(Pictures, AllTwentyOneCountPicturesExist) {
   for (int n = 0; n <= 20; ++n) names.push_back("number/number_" + std::to_string(n) + ".png");
   for (const std::string& name : names) checkPicture({name.c_str(), 90, 90});
   EXPECT_FALSE(fs::exists(gRes / "number/number_21.png")) << "no count above 20 exists";
+}
+
+// Decoded RGBA pixels of a built picture.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<unsigned char, decltype(&stbi_image_free)> data{nullptr, &stbi_image_free};
+  const unsigned char* at(int x, int y) const { return data.get() + 4 * (y * width + x); }
+};
+
+Pixels decode(const char* rel) {
+  Pixels p;
+  int channels = 0;
+  p.data.reset(stbi_load((gRes / rel).c_str(), &p.width, &p.height, &channels, 4));
+  return p;
+}
+
+// What the scenes rely on beyond the size: the skies wrap seamlessly as they scroll, the
+// radish field lets the sky show through its top, and the curtain is one flat colour.
+TEST(Pictures, SkiesRepeatEvery1815PixelsAndTheFieldTopIsClear) {
+  for (const char* sky : {"radish/sky.png", "radish/sky_3.png"}) {
+    SCOPED_TRACE(sky);
+    const Pixels p = decode(sky);
+    ASSERT_TRUE(p.data) << "cannot decode";
+    ASSERT_GE(p.width, 1816);
+    int differing = 0;
+    for (int y = 0; y < p.height; ++y)
+      differing += !std::equal(p.at(0, y), p.at(0, y) + 4, p.at(1815, y));
+    EXPECT_EQ(differing, 0) << "column 0 and column 1815 must match";
+  }
+
+  const Pixels field = decode("radish/background.png");
+  ASSERT_TRUE(field.data);
+  int opaque = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < field.width; ++x) opaque += field.at(x, y)[3] != 0;
+  EXPECT_EQ(opaque, 0) << "the top 300 rows must be transparent for the sky";
+  EXPECT_EQ(field.at(field.width / 2, field.height - 1)[3], 255) << "the soil is opaque";
+
+  const Pixels curtain = decode("common/stop.png");
+  ASSERT_TRUE(curtain.data);
+  int off = 0;
+  for (int y = 0; y < curtain.height; ++y)
+    for (int x = 0; x < curtain.width; ++x) {
+      const unsigned char* px = curtain.at(x, y);
+      off += px[0] != 0x10 || px[1] != 0x10 || px[2] != 0x18 || px[3] != 255;
+    }
+  EXPECT_EQ(off, 0) << "the curtain is solid #101018";
 }
 
 struct WavInfo {
