@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+// The command line of the host:
+//   partygame [--headless] [--screen WxH] [--seed N] [--no-java] [--assets DIR]
+//             [--script FILE] [--monkey EVENTS] [--help]
+// A value may follow its option as the next argument or after '='.
+class Options {
+ public:
+  enum class Outcome { Run, Help, Refused };
+
+  // On Refused, message names the option and says what is wrong with it.
+  static Outcome parse(int argc, const char* const* argv, Options& out, std::string& message);
+  static std::string usage(const char* program);
+
+  bool headless = false;
+  int screenWidth = 1080;  // the device's screen in pixels, each side 1..8192
+  int screenHeight = 1920;
+  std::optional<uint64_t> seed;  // unset: seeded from the clock
+  bool noJava = false;
+  std::string assetsDir;                  // empty: the folder "res" beside the executable
+  std::optional<std::string> scriptFile;  // unset: the script comes from standard input
+  std::optional<uint64_t> monkeyEvents;   // random input; accepted here, run by a later host
+};
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+// One line of a script.
+struct ScriptCommand {
+  enum class Kind { Wait, Tap, Down, Up, KeyBack, Background, Foreground, Dump, Shot };
+  Kind kind = Kind::Wait;
+  int line = 0;        // 1-based line number in the script
+  int64_t frames = 0;  // wait: round(S x 60)
+  Vec2 point;          // tap, down, up: window coordinates (design pixels, origin bottom-left)
+  std::string file;    // shot
+};
+
+// A whole script, parsed before any of it runs so that a mistake on its last line costs
+// nothing. One command a line; blank lines and lines whose first non-blank character is '#'
+// are skipped.
+class Script {
+ public:
+  // False on the first malformed line; message then names the line number and its text.
+  bool parse(std::istream& in, std::string& message);
+  bool parseText(const std::string& text, std::string& message);
+  const std::vector<ScriptCommand>& commands() const { return commands_; }
+
+  // The longest wait one command may ask for, in seconds (about eleven days of frames).
+  static constexpr int64_t kMaxWaitSeconds = 1000000;
+
+ private:
+  std::vector<ScriptCommand> commands_;
+};
+
+}  // namespace engine
