@@ -101,6 +101,16 @@ class PlayScene : public engine::Layer {
   // The hit rectangle of an item at pos: 100 wide and 200 tall around it, whatever the
   // picture's size or scale.
   static engine::Rect touchRect(engine::Vec2 pos) { return {pos.x - 50, pos.y - 100, 100, 200}; }
+  // The item a touch reveals: the topmost one under the point, or -1 when there is none or
+  // the topmost was revealed before (a revealed item still covers the ones beneath it).
+  template <class AreaOf>
+  int itemToReveal(engine::Vec2 point, int itemCount, AreaOf&& areaOf,
+                   const std::vector<int>& revealed) const {
+    const int hit = topmostItem(point, itemCount, areaOf);
+    for (int r : revealed)
+      if (r == hit) return -1;
+    return hit;
+  }
   bool isSafe(int index) const { return drawOrder[size_t(index)] <= safeCount; }
   // A hazard's answer: one second of vibration and a shake of the whole screen.
   void vibrateAndShake();
@@ -121,6 +131,26 @@ class PlayScene : public engine::Layer {
 void fairShuffle(int* values, int count);
 // An unbiased draw from 0 .. bound - 1 (bound > 0).
 int randomBelow(int bound);
+
+// A cell of a cols x rows grid, uniformly among those isFree(col, row) accepts; false when
+// none is free. Placement falls back on it when random redraws keep colliding, so that it
+// always ends and never breaks its spacing rule.
+template <class IsFree>
+bool pickFreeCell(int cols, int rows, IsFree&& isFree, int& col, int& row) {
+  int freeCells = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) freeCells += isFree(c, r) ? 1 : 0;
+  if (freeCells == 0) return false;
+  int pick = randomBelow(freeCells);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      if (isFree(c, r) && pick-- == 0) {
+        col = c;
+        row = r;
+        return true;
+      }
+  return false;
+}
 
 extern template class PlayScene<int>;
 extern template class PlayScene<bool>;
