@@ -1,0 +1,68 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/DrawList.h"
+#include "engine/Geometry.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
+
+namespace bench {
+
+// The engine as the headless host sets it up for a 1080 x 1920 device: the 540-wide design,
+// the build's pictures and sounds (sizes only, no pixels kept), no observer, no log output,
+// a seeded random source. Everything of an earlier benchmark is let go first.
+void setUpEngine(uint64_t seed = 1);
+// Lets go of every scene, action, listener and texture.
+void tearDownEngine();
+
+// Runs frames of exactly 1/60 s, without drawing (setting a scenario up).
+void step(int frames);
+void waitSeconds(double seconds);
+// A touch that begins and ends at one point, in window coordinates.
+void tap(engine::Vec2 point);
+engine::Scene* runningScene();
+// The screen layer of the running scene (the first layer that names its class).
+engine::Layer* screenLayer();
+
+// One measured frame: what the engine does for a frame on any platform (actions, the
+// transition and scheduled callbacks advanced by 1/60 s) and the draw list a renderer would
+// be handed, built into storage kept from frame to frame. No GPU.
+inline void engineFrame(engine::DrawList& list);
+
+// A frame benchmark over a window of frames. prepare() sets the scenario up to the first
+// frame of its window and returns how many frames the window lasts; each benchmark iteration
+// is one measured frame; when a window is used up the scenario is prepared again with the
+// clock stopped. Reports the counters allocations_per_frame (heap allocations made inside
+// measured frames, per frame), quads (draw-list size) and actions (actions running) as seen
+// part-way into the first window.
+void runFrameWindows(benchmark::State& state, const std::function<int()>& prepare);
+
+// A point at which a tap reaches item `index` of a screen whose touch handler takes the item
+// with the highest index whose hit area holds the point: inside the item's area, inside the
+// window, and outside every higher item's area. False when higher items cover it whole.
+// areaOf(i) gives item i's hit area in window coordinates.
+bool tapPointFor(int index, int count, const std::function<engine::Rect(int)>& areaOf,
+                 engine::Vec2& point);
+// The hit area the egg, radish and balloon games use: 100 x 200 around the item's position.
+engine::Rect itemArea(const engine::Node& item);
+
+// The first node with this tag anywhere under root, searched depth first with later children
+// first (the one drawn on top); null when there is none.
+engine::Node* findDeep(engine::Node& root, int tag);
+// The centre of a node's content in window coordinates.
+engine::Vec2 worldCentre(const engine::Node& node);
+
+}  // namespace bench
+
+#include "engine/SceneManager.h"
+
+inline void bench::engineFrame(engine::DrawList& list) {
+  engine::SceneManager::instance().frame(1.0f / 60);
+  engine::buildDrawList(list);
+}
