@@ -60,8 +60,9 @@ class Run:
         return f"exit {self.code}\nstdout:\n{self.out}\nstderr:\n{self.err}"
 
 
-def run(script=None, args=None, java=False, seed="1", stdin=None, script_path=None):
-    cmd = [EXE, "--headless"]
+def run(script=None, args=None, java=False, seed="1", stdin=None, script_path=None,
+        headless=True):
+    cmd = [EXE] + (["--headless"] if headless else [])
     if not java:
         cmd.append("--no-java")
     if seed is not None:
@@ -189,6 +190,10 @@ def case_launch_order():
     check(scene == [{"t": 0, "type": "scene", "screen": "TestLayer", "transition": "none",
                      "duration": 0}], "the first scene, at t = 0", r.context())
     check(all(l["t"] == 0 for l in r.lines), "everything at launch is at t = 0", r.context())
+    # This build has no window: without --headless it says so and runs headless all the same.
+    w = run("wait 0.5\ndump\n", headless=False)
+    check(w.code == 0 and "no window" in w.err and [d["t"] for d in w.dumps()] == [0.5],
+          "fallback to headless", w.context())
 
 
 def case_lifecycle():
@@ -377,6 +382,15 @@ def case_determinism():
     c = ok(script, java=True, seed="43")
     dice = lambda r: layer_of(r.dumps()[0])["fields"]["dice"]
     check(dice(a) != dice(c), "the seed reaches the random source")
+
+
+def case_partygame_options():
+    # The game's own executable: what needs no game to run (nothing runs before these).
+    p = subprocess.run([EXE, "--help"], capture_output=True, timeout=30)
+    check(p.returncode == 0 and p.stdout.decode().startswith("usage:"), "--help")
+    for args, stdin in ((["--headless", "--bogus"], ""), (["--headless"], "wait 1\nfly\n")):
+        p = subprocess.run([EXE] + args, input=stdin.encode(), capture_output=True, timeout=30)
+        check(p.returncode == 2 and p.stdout == b"", f"{args}: refused before running")
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -20,6 +20,7 @@
 #include "engine/SceneManager.h"
 #include "engine/View.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/platform/host/HostMode.h"
 #include "engine/platform/host/SceneDump.h"
 #include "engine/platform/jvm/JvmHost.h"
 
@@ -274,8 +275,17 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
       break;
   }
   if (options.monkeyEvents) {
-    std::fprintf(stderr, "%s: --monkey: not built yet\n", program.c_str());
-    return 2;
+    // The monkey is a tool linked into the executable; it registers itself (HostMode.h).
+    HostModeRun monkey = monkeyMode();
+    if (!monkey) {
+      std::fprintf(stderr, "%s: --monkey: this executable has no monkey\n", program.c_str());
+      return 2;
+    }
+    Host host(std::move(options), createHeadlessPlatform(), false);
+    if (!host.launch(executableDir(argc > 0 ? argv[0] : nullptr))) return 1;
+    const int status = monkey(host, host.options_);
+    host.shutdown();
+    return status;
   }
 
   bool windowed = !options.headless && setup.createWindowPlatform;
