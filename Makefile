@@ -33,7 +33,7 @@ build: deps
 play: build
 	./build/partygame
 
-test: deps test-default test-asan
+test: deps test-default test-asan test-fuzz
 
 test-default:
 	cmake --preset default
@@ -44,6 +44,16 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The fuzz targets, built with clang in build-fuzz and run for FUZZ_SECONDS each on a seed
+# corpus of the built assets (`make test-fuzz FUZZ_SECONDS=60` for a longer run).
+.PHONY: test-fuzz
+FUZZ_SECONDS ?= 20
+test-fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARTYGAME_FUZZ=ON -DPARTYGAME_DESKTOP=OFF -DPARTYGAME_BENCH=OFF
+	cmake --build build-fuzz --target fuzz_all -j $(JOBS)
+	tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: build
 	cmake --build --preset default --target benchmarks -j $(JOBS)

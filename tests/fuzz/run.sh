@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs each fuzz target of a PARTYGAME_FUZZ build for a bounded time, seeded with the game's
+# own built pictures and sounds. Usage: tests/fuzz/run.sh [BUILD_DIR] [SECONDS_PER_TARGET]
+# Inputs the fuzzer finds worth keeping go to BUILD_DIR/fuzz-corpus/<target>, a crashing
+# input to BUILD_DIR/fuzz-artifacts/; the exit status is the first failing target's.
+set -euo pipefail
+build=$(cd "${1:-build-fuzz}" && pwd)
+seconds=${2:-60}
+res=$build/res
+
+declare -A seeds=(
+  [fuzz_image]="$res/main $res/game $res/number $res/common $res/radish $res/egg $res/dog $res/balloon"
+  [fuzz_sound]="$res/music"
+)
+
+status=0
+passed=0
+failed=0
+for target in fuzz_image fuzz_sound; do
+  exe=$build/tests/fuzz/$target
+  corpus=$build/fuzz-corpus/$target
+  mkdir -p "$corpus" "$build/fuzz-artifacts"
+  # shellcheck disable=SC2086
+  for dir in ${seeds[$target]}; do
+    [ -d "$dir" ] || { echo "$target: seed folder $dir is missing (build game_assets)"; exit 1; }
+  done
+  echo "== $target: ${seconds}s"
+  # The first folder collects new inputs; the asset folders are only read. Inputs are
+  # capped at 256 KiB so that one slow input cannot eat the run.
+  # shellcheck disable=SC2086
+  if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      "$exe" -max_total_time="$seconds" -max_len=262144 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
+      "$corpus" ${seeds[$target]} 2>"$build/fuzz-$target.log"; then
+    tail -n 60 "$build/fuzz-$target.log"
+    echo "$target: FAILED (log: $build/fuzz-$target.log)"
+    status=1
+    failed=$((failed + 1))
+  else
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' \
+      "$build/fuzz-$target.log" || true
+    echo "$target: ok"
+    passed=$((passed + 1))
+  fi
+done
+echo "fuzz: $passed passed, $failed failed"
+exit $status

@@ -1,0 +1,236 @@
+#include "tools/monkey/Invariants.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/Layer.h"
+#include "engine/SceneManager.h"
+#include "tools/monkey/GameRules.h"
+
+namespace monkey {
+namespace {
+
+std::string format(const char* fmt, auto... args) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  return buf;
+}
+
+// Whether values holds each of 1..n exactly once.
+bool isPermutation(const std::vector<int>& values, int n, std::vector<char>& seen) {
+  if (values.size() != size_t(n)) return false;
+  seen.assign(size_t(n) + 1, 0);
+  for (int v : values) {
+    if (v < 1 || v > n || seen[size_t(v)]) return false;
+    seen[size_t(v)] = 1;
+  }
+  return true;
+}
+
+std::string listText(const std::vector<int>& values) {
+  std::string s = "[";
+  for (size_t i = 0; i < values.size(); ++i) s += (i ? "," : "") + std::to_string(values[i]);
+  return s + "]";
+}
+
+}  // namespace
+
+size_t countNodes(const engine::Node& node) {
+  size_t n = 1;
+  for (const auto& c : node.children()) n += countNodes(*c);
+  return n;
+}
+
+void Invariants::noteScreen(const char* className) {
+  if (!*className) return;
+  if (std::find(screens_.begin(), screens_.end(), className) == screens_.end())
+    screens_.emplace_back(className);
+}
+
+bool Invariants::check(const FrameCost& worst, std::string& why) {
+  engine::SceneManager& sm = engine::SceneManager::instance();
+  if (!checkShared(why) || !checkBounds(why)) return false;
+
+  if (worst.wallMs > limits_.frameMs && worst.cpuMs > limits_.frameMs) {
+    why = format("a frame's update took %.2f ms (%.2f ms of CPU time), over the %.1f ms bound",
+                 worst.wallMs, worst.cpuMs, limits_.frameMs);
+    return false;
+  }
+  pass();
+
+  engine::Scene* scene = sm.runningScene();
+  if (!scene) {
+    why = "no scene is running";
+    return false;
+  }
+  engine::Layer* layer = scene->screenLayer();
+  if (!layer) {
+    why = "the running scene holds no screen layer (a screen's build failed?)";
+    return false;
+  }
+  pass();
+
+  if (layer != screen_) {
+    screen_ = layer;
+    lastHazardsFound_ = 0;
+    gameOverSeen_ = false;
+  }
+  noteScreen(layer->className());
+  for (const auto& c : layer->children())
+    if (c->kind() == engine::NodeKind::Layer)
+      noteScreen(static_cast<const engine::Layer&>(*c).className());
+
+  // Only a shake moves a screen layer, and a shake always puts it back where it rests.
+  if (sm.actionManager().numberOfRunningActionsInTarget(layer) == 0) {
+    const engine::Vec2 p = layer->position();
+    if (p.x != 0 || p.y != 0) {
+      why = format("%s's layer rests at (%g, %g), not at (0, 0), with no action running on it",
+                   layer->className(), double(p.x), double(p.y));
+      return false;
+    }
+    pass();
+  }
+  return checkGame(*layer, why);
+}
+
+bool Invariants::checkShared(std::string& why) {
+  engine::SharedFieldsProvider provider = engine::sharedFieldsProvider();
+  shared_.clear();
+  haveShared_ = provider && provider(shared_);
+  if (!haveShared_) return true;
+  const int safe = shared_.integer("safeCount", -1), hazard = shared_.integer("hazardCount", -1);
+  if (safe < 0 || hazard < 0 || safe > kMaxItems || hazard > kMaxItems ||
+      safe + hazard > kMaxItems) {
+    why = format(
+        "the shared counts are safeCount %d and hazardCount %d: each must be 0..20 and "
+        "their sum at most 20",
+        safe, hazard);
+    return false;
+  }
+  sharedSafe_ = safe;
+  sharedHazard_ = hazard;
+  return pass();
+}
+
+bool Invariants::checkBounds(std::string& why) {
+  engine::SceneManager& sm = engine::SceneManager::instance();
+  size_t nodes = 0;
+  if (sm.runningScene()) nodes += countNodes(*sm.runningScene());
+  if (sm.outgoingScene()) nodes += countNodes(*sm.outgoingScene());
+  const size_t listeners = sm.eventDispatcher().listenerCount();
+  const size_t actions = sm.actionManager().totalActions();
+  const size_t timers = sm.scheduler().timerCount();
+  const char* what = nullptr;
+  size_t value = 0, bound = 0;
+  if (nodes > limits_.nodes)
+    what = "nodes", value = nodes, bound = limits_.nodes;
+  else if (listeners > limits_.listeners)
+    what = "registered listeners", value = listeners, bound = limits_.listeners;
+  else if (actions > limits_.actions)
+    what = "running actions", value = actions, bound = limits_.actions;
+  else if (timers > limits_.timers)
+    what = "scheduled callbacks", value = timers, bound = limits_.timers;
+  if (what) {
+    why = format("%zu %s, over the bound of %zu", value, what, bound);
+    return false;
+  }
+  return pass();
+}
+
+bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
+  const char* cls = layer.className();
+  const GameRules* rules = gameRules(cls);
+  if (!rules) return true;
+  fields_.clear();
+  layer.writeFields(fields_);
+  const int safe = fields_.integer("safeCount", -1);
+  const int hazard = fields_.integer("hazardCount", -1);
+  const int found = fields_.integer("hazardsFound", -1);
+  const int playState = fields_.integer("playState", -1);
+  const std::vector<int>* order = fields_.list("drawOrder");
+  const std::vector<int>* revealed = fields_.list(rules->revealedField);
+  if (safe < 0 || hazard < 0 || found < 0 || playState < 0 || !order || !revealed) {
+    why = format(
+        "%s does not show the fields safeCount, hazardCount, hazardsFound, playState, "
+        "drawOrder and %s",
+        cls, rules->revealedField);
+    return false;
+  }
+  pass();
+
+  // A game copies the shared counts when it is built and never writes them.
+  if (haveShared_ && (safe != sharedSafe_ || hazard != sharedHazard_)) {
+    why = format("%s plays with %d safe and %d hazards while the shared counts are %d and %d", cls,
+                 safe, hazard, sharedSafe_, sharedHazard_);
+    return false;
+  }
+  pass();
+
+  const int n = safe + hazard;
+  if (!isPermutation(*order, n, seen_)) {
+    why =
+        format("%s's drawOrder %s is not a permutation of 1..%d", cls, listText(*order).c_str(), n);
+    return false;
+  }
+  pass();
+
+  if (found > hazard || found < lastHazardsFound_) {
+    why = format("%s's hazardsFound is %d (before: %d) with hazardCount %d", cls, found,
+                 lastHazardsFound_, hazard);
+    return false;
+  }
+  lastHazardsFound_ = found;
+  pass();
+
+  // The revealed items are distinct items of the game, and the hazards among them are
+  // exactly the hazards found.
+  seen_.assign(size_t(n), 0);
+  int hazardsRevealed = 0;
+  for (int i : *revealed) {
+    if (i < 0 || i >= n || seen_[size_t(i)]) {
+      why = format("%s's %s %s names an item twice or one that is not there", cls,
+                   rules->revealedField, listText(*revealed).c_str());
+      return false;
+    }
+    seen_[size_t(i)] = 1;
+    if ((*order)[size_t(i)] > safe) ++hazardsRevealed;
+  }
+  if (hazardsRevealed != found) {
+    why = format("%s revealed %d hazards (%s %s) but counts hazardsFound %d", cls, hazardsRevealed,
+                 rules->revealedField, listText(*revealed).c_str(), found);
+    return false;
+  }
+  pass();
+
+  // Game over exactly when the last hazard is found: gameOver runs within that touch.
+  const bool over = layer.getChildByTag(rules->curtainTag) != nullptr;
+  const bool lastFound = hazard > 0 && found == hazard;
+  if (over != lastFound) {
+    why = over ? format("%s shows game over with %d of %d hazards found", cls, found, hazard)
+               : format("%s found all %d hazards but shows no game over", cls, hazard);
+    return false;
+  }
+  if (over && playState != 0) {
+    why = format("%s is over but its playState is %d", cls, playState);
+    return false;
+  }
+  pass();
+  if (over && !gameOverSeen_) {
+    gameOverSeen_ = true;
+    ++gameOvers_[cls];
+  }
+
+  if (rules->dartTag >= 0) {
+    int darts = 0;
+    for (const auto& c : layer.children()) darts += c->tag() == rules->dartTag ? 1 : 0;
+    if (darts > 1) {
+      why = format("%s shows %d darts", cls, darts);
+      return false;
+    }
+    pass();
+  }
+  return true;
+}
+
+}  // namespace monkey

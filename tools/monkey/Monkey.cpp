@@ -1,0 +1,486 @@
+#include "tools/monkey/Monkey.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "engine/Application.h"
+#include "engine/ImageButton.h"
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/Menu.h"
+#include "engine/Observer.h"
+#include "engine/SceneManager.h"
+#include "engine/platform/host/Host.h"
+#include "engine/platform/host/HostMode.h"
+#include "engine/platform/host/JsonWriter.h"
+#include "engine/platform/host/Options.h"
+#include "engine/platform/host/SceneDump.h"
+#include "tools/monkey/GameRules.h"
+#include "tools/monkey/Invariants.h"
+
+namespace monkey {
+namespace {
+
+using engine::SceneManager;
+
+// The nearest enclosing screen layer's class name ("" when there is none).
+const char* ownerClass(const engine::Node& node) {
+  for (const engine::Node* n = &node; n; n = n->parent())
+    if (n->kind() == engine::NodeKind::Layer)
+      if (const char* c = static_cast<const engine::Layer*>(n)->className(); *c) return c;
+  return "";
+}
+
+bool shownOnScreen(const engine::Node& node) {
+  for (const engine::Node* n = &node; n; n = n->parent())
+    if (!n->isVisible()) return false;
+  return true;
+}
+
+engine::Vec2 center(const engine::Rect& r) {
+  return {r.minX() + r.size.width / 2, r.minY() + r.size.height / 2};
+}
+
+// Keeps the last engine events (sounds, scene changes, log lines...) for the report, and
+// passes warnings and errors on as JSON lines: a bad picture or sound is worth seeing, and
+// the engine says so only once per file.
+class MonkeyObserver : public engine::Observer {
+ public:
+  static constexpr size_t kKept = 24;
+  static constexpr uint64_t kMaxPrintedLogs = 1000;
+
+  void onLog(int priority, const char* tag, const char* text) override {
+    keep("log %s: %s", tag, text);
+    // Each distinct warning once: a failing Java call repeats on every game, a bad file
+    // is reported once per launch.
+    if (priority < engine::kLogWarn || printedLogs_ >= kMaxPrintedLogs) return;
+    if (!printed_.insert(std::string(tag) + ": " + text).second) return;
+    ++printedLogs_;
+    engine::JsonWriter w(line_);
+    line_.clear();
+    w.beginObject();
+    w.field("type", "log");
+    w.field("priority", priority);
+    w.field("tag", tag);
+    w.field("text", text);
+    w.endObject();
+    std::fprintf(stdout, "%s\n", line_.c_str());
+  }
+  void onMusic(const char* path, bool loop) override {
+    keep("music %s%s", path, loop ? " loop" : "");
+  }
+  void onMusicStop() override { keep("music stop"); }
+  void onSound(const char* path, bool, float, float, float) override { keep("sound %s", path); }
+  void onVibrate(float seconds) override { keep("vibrate %g", double(seconds)); }
+  void onJava(const char* cls, const char* method, const char*, bool ok) override {
+    keep("java %s.%s %s", cls, method, ok ? "ok" : "failed");
+  }
+  void onScene(const char* screen, const char* transition, float duration) override {
+    keep("scene %s %s %g", screen, transition, double(duration));
+  }
+  void onEnd() override { keep("end"); }
+
+  // The kept events, oldest first.
+  template <class F>
+  void forEachKept(F&& f) const {
+    const size_t n = std::min<uint64_t>(count_, kKept);
+    for (size_t i = 0; i < n; ++i) f(kept_[(count_ - n + i) % kKept]);
+  }
+
+ private:
+  template <class... A>
+  void keep(const char* fmt, A... args) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    kept_[count_ % kKept].assign(buf);
+    ++count_;
+  }
+  std::array<std::string, kKept> kept_;
+  uint64_t count_ = 0;
+  uint64_t printedLogs_ = 0;
+  std::set<std::string> printed_;
+  std::string line_;
+};
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The frame bound: a few milliseconds in an optimised build; the sanitizers and an
+// unoptimised build make the same work many times slower.
+double frameBoundMs() {
+#if defined(__SANITIZE_ADDRESS__)
+  return 50;
+#elif !defined(NDEBUG)
+  return 20;
+#else
+  return 5;
+#endif
+}
+
+class Driver {
+ public:
+  Driver(const engine::Options& options)
+      : options_(options), source_(options.seed.value_or(0)), invariants_(limits()) {}
+
+  int run();
+
+ private:
+  static Limits limits() {
+    Limits l;
+    l.frameMs = frameBoundMs();
+    return l;
+  }
+  void apply(const MonkeyEvent& e);
+  void frames(int count);
+  void relaunchIfEnded();
+  void report(uint64_t eventNumber, const std::string& why);
+  void summary(uint64_t events, uint64_t violations);
+
+  const engine::Options& options_;
+  EventSource source_;
+  Invariants invariants_;
+  MonkeyObserver observer_;
+  FrameCost worst_;  // since the last check
+  FrameCost worstEver_;
+  uint64_t launches_ = 1;
+  uint64_t framesRun_ = 0;
+  // The last events, for the report.
+  static constexpr size_t kHistory = 20;
+  std::array<MonkeyEvent, kHistory> history_;
+};
+
+void Driver::frames(int count) {
+  SceneManager& sm = SceneManager::instance();
+  for (int i = 0; i < count; ++i) {
+    const double cpu0 = threadCpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    sm.frame(1.0f / 60);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double cpu = threadCpuMs() - cpu0;
+    const double wall = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    worst_.wallMs = std::max(worst_.wallMs, wall);
+    worst_.cpuMs = std::max(worst_.cpuMs, cpu);
+    ++framesRun_;
+    relaunchIfEnded();
+  }
+}
+
+// The back key on the title or the game choice screen ends the app. A player then starts
+// it again: the monkey lets go of every scene and launches anew in the same process (the
+// shared record and the start-up entry's application object stay, as they would in a
+// process that Android keeps).
+void Driver::relaunchIfEnded() {
+  SceneManager& sm = SceneManager::instance();
+  if (!sm.endRequested()) return;
+  sm.purge();
+  invariants_.relaunched();
+  ++launches_;
+  engine::Application::instance()->onLaunchFinished();
+}
+
+void Driver::apply(const MonkeyEvent& e) {
+  SceneManager& sm = SceneManager::instance();
+  engine::EventDispatcher& input = sm.eventDispatcher();
+  engine::Application* app = engine::Application::instance();
+  using Kind = MonkeyEvent::Kind;
+  switch (e.kind) {
+    case Kind::Tap:
+      input.touchBegan(0, e.at);
+      relaunchIfEnded();
+      input.touchEnded(0, e.at);
+      relaunchIfEnded();
+      break;
+    case Kind::Hold:
+      input.touchBegan(0, e.at);
+      relaunchIfEnded();
+      frames(e.frames);
+      input.touchMoved(0, e.releaseAt);
+      input.touchEnded(0, e.releaseAt);
+      relaunchIfEnded();
+      break;
+    case Kind::Back:
+      input.keyReleased(engine::KeyCode::Back);
+      relaunchIfEnded();
+      break;
+    case Kind::Pause:
+      app->onEnterBackground();
+      frames(e.frames);
+      app->onEnterForeground();
+      break;
+    case Kind::Wait:
+      frames(e.frames);
+      break;
+  }
+}
+
+void Driver::report(uint64_t eventNumber, const std::string& why) {
+  const uint64_t seed = options_.seed.value_or(0);
+  std::fprintf(stderr, "monkey: invariant broken after event %llu (seed %llu): %s\n",
+               (unsigned long long)eventNumber, (unsigned long long)seed, why.c_str());
+  std::string replay = "partygame --headless --monkey " + std::to_string(eventNumber) + " --seed " +
+                       std::to_string(seed) + " --screen " + std::to_string(options_.screenWidth) +
+                       "x" + std::to_string(options_.screenHeight);
+  if (options_.noJava) replay += " --no-java";
+  if (!options_.assetsDir.empty()) replay += " --assets " + options_.assetsDir;
+  std::fprintf(stderr, "monkey: replay with: %s\n", replay.c_str());
+  std::fprintf(stderr, "monkey: the last events, as script lines:\n");
+  const uint64_t n = std::min<uint64_t>(eventNumber, kHistory);
+  for (uint64_t i = eventNumber - n; i < eventNumber; ++i)
+    std::fprintf(stderr, "  %8llu  %s\n", (unsigned long long)(i + 1),
+                 describe(history_[i % kHistory]).c_str());
+  std::fprintf(stderr, "monkey: what the engine did last:\n");
+  observer_.forEachKept([](const std::string& s) { std::fprintf(stderr, "  %s\n", s.c_str()); });
+  // The scene as it stands, in the command line's dump format.
+  std::string line;
+  engine::JsonWriter w(line);
+  w.beginObject();
+  w.field("type", "dump");
+  engine::SceneDump::writeFields(w);
+  w.endObject();
+  std::fprintf(stdout, "%s\n", line.c_str());
+}
+
+void Driver::summary(uint64_t events, uint64_t violations) {
+  std::string line;
+  engine::JsonWriter w(line);
+  w.beginObject();
+  w.field("type", "monkey");
+  w.key("events");
+  w.integer(int64_t(events));
+  w.key("screens");
+  w.beginArray();
+  for (const std::string& s : invariants_.screens()) w.string(s);
+  w.endArray();
+  w.key("gameOvers");
+  w.beginObject();
+  for (const auto& [cls, n] : invariants_.gameOvers()) {
+    w.key(cls);
+    w.integer(int64_t(n));
+  }
+  w.endObject();
+  w.key("checks");
+  w.integer(int64_t(invariants_.checksPassed()));
+  w.key("violations");
+  w.integer(int64_t(violations));
+  w.key("seed");
+  w.integer(int64_t(options_.seed.value_or(0)));
+  w.key("frames");
+  w.integer(int64_t(framesRun_));
+  w.key("launches");
+  w.integer(int64_t(launches_));
+  w.key("worstFrameMs");
+  w.number(std::round(worstEver_.wallMs * 1000) / 1000);
+  w.key("worstFrameCpuMs");
+  w.number(std::round(worstEver_.cpuMs * 1000) / 1000);
+  w.key("frameBoundMs");
+  w.number(frameBoundMs());
+  w.endObject();
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+int Driver::run() {
+  engine::setObserver(&observer_);
+  engine::setLogToStderr(false);
+  const uint64_t total = *options_.monkeyEvents;
+  std::string why;
+  // The state right after the launch must hold too.
+  if (!invariants_.check(worst_, why)) {
+    report(0, why);
+    summary(0, 1);
+    return 1;
+  }
+  for (uint64_t i = 0; i < total; ++i) {
+    MonkeyEvent& e = history_[i % kHistory];
+    source_.next(e);
+    worst_ = {};
+    apply(e);
+    worstEver_.wallMs = std::max(worstEver_.wallMs, worst_.wallMs);
+    worstEver_.cpuMs = std::max(worstEver_.cpuMs, worst_.cpuMs);
+    if (!invariants_.check(worst_, why)) {
+      report(i + 1, why);
+      summary(i + 1, 1);
+      return 1;
+    }
+  }
+  summary(total, 0);
+  return 0;
+}
+
+int runFromHost(engine::Host&, const engine::Options& options) {
+  Driver driver(options);
+  const int status = driver.run();
+  engine::setObserver(nullptr);
+  return status;
+}
+
+[[maybe_unused]] const bool kRegistered = (engine::registerMonkeyMode(&runFromHost), true);
+
+}  // namespace
+
+int runMonkey(engine::Host& host, const engine::Options& options) {
+  return runFromHost(host, options);
+}
+
+EventSource::EventSource(uint64_t seed)
+    : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}
+
+uint32_t EventSource::nextInt() {
+  // splitmix64: tiny, and a different stream from the game's for the same seed.
+  uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return uint32_t((z ^ (z >> 31)) >> 32);
+}
+
+int EventSource::waitFrames() {
+  const double r = unit();
+  if (r < 0.70) return 1 + below(10);
+  if (r < 0.90) return 10 + below(50);
+  if (r < 0.98) return 60 + below(120);
+  return 180 + below(240);
+}
+
+void EventSource::collectTargets() {
+  targets_.clear();
+  SceneManager& sm = SceneManager::instance();
+  engine::Scene* scene = sm.runningScene();
+  if (!scene) return;
+  engine::Layer* screen = scene->screenLayer();
+  const char* screenClass = screen ? screen->className() : "";
+
+  // Enabled buttons of enabled menus that are on screen now, anywhere in the tree.
+  auto visit = [&](auto& self, const engine::Node& node) -> void {
+    if (!node.isVisible()) return;
+    if (node.kind() == engine::NodeKind::Menu) {
+      const auto& menu = static_cast<const engine::Menu&>(node);
+      if (!menu.isEnabled() || !shownOnScreen(menu)) return;
+      const engine::Transform toWorld = menu.nodeToWorldTransform();
+      for (const auto& c : menu.children()) {
+        if (c->kind() != engine::NodeKind::Button || !c->isVisible()) continue;
+        if (!static_cast<const engine::ImageButton&>(*c).isEnabled()) continue;
+        const engine::Rect box = toWorld.applyToRect(c->boundingBox());
+        targets_.push_back({center(box), buttonWeight(screenClass, ownerClass(menu), c->tag()),
+                            "button", c->tag()});
+      }
+      return;
+    }
+    for (const auto& c : node.children()) self(self, *c);
+  };
+  visit(visit, *scene);
+
+  // The items: tagged sprites that are direct children of the screen layer.
+  if (!screen) return;
+  const engine::Transform toWorld = screen->nodeToWorldTransform();
+  for (const auto& c : screen->children()) {
+    if (c->kind() != engine::NodeKind::Sprite || c->tag() == engine::Node::kNoTag ||
+        !c->isVisible())
+      continue;
+    targets_.push_back({toWorld.apply(c->position()), 1.0, "item", c->tag()});
+  }
+}
+
+void EventSource::next(MonkeyEvent& e) {
+  e = MonkeyEvent();
+  const engine::Size win = SceneManager::instance().winSize();
+  auto anywhere = [&]() -> engine::Vec2 {
+    // A little past the edges too: the window's border is where sloppy taps land.
+    return {float(unit() * (win.width + 20) - 10), float(unit() * (win.height + 20) - 10)};
+  };
+  auto aimed = [&](MonkeyEvent& ev) {
+    collectTargets();
+    double total = 0;
+    for (const Target& t : targets_) total += t.weight;
+    if (total <= 0) {
+      ev.at = anywhere();
+      ev.aim = "anywhere";
+      return;
+    }
+    double pick = unit() * total;
+    const Target* chosen = &targets_.back();
+    for (const Target& t : targets_) {
+      if (pick < t.weight) {
+        chosen = &t;
+        break;
+      }
+      pick -= t.weight;
+    }
+    // Somewhere on the target, not only its centre: items answer within 50 x 100 pixels of
+    // their place, buttons over their picture.
+    const float dx = chosen->aim[0] == 'i' ? 45 : 12, dy = chosen->aim[0] == 'i' ? 95 : 12;
+    ev.at = {chosen->at.x + float((unit() * 2 - 1) * dx),
+             chosen->at.y + float((unit() * 2 - 1) * dy)};
+    ev.aim = chosen->aim;
+    ev.tag = chosen->tag;
+  };
+
+  using Kind = MonkeyEvent::Kind;
+  const double r = unit();
+  if (r < 0.30) {
+    e.kind = Kind::Wait;
+    e.frames = waitFrames();
+  } else if (r < 0.36) {
+    e.kind = Kind::Tap;
+    e.at = anywhere();
+    e.aim = "anywhere";
+  } else if (r < 0.40) {
+    e.kind = Kind::Hold;
+    if (unit() < 0.7) {
+      aimed(e);
+    } else {
+      e.at = anywhere();
+      e.aim = "anywhere";
+    }
+    e.frames = 1 + below(90);
+    // Mostly released where it was pressed; sometimes dragged off.
+    e.releaseAt = unit() < 0.7 ? e.at : anywhere();
+  } else if (r < 0.41) {
+    e.kind = Kind::Back;
+  } else if (r < 0.415) {
+    e.kind = Kind::Pause;
+    e.frames = 1 + below(300);
+  } else {
+    e.kind = Kind::Tap;
+    aimed(e);
+  }
+}
+
+std::string describe(const MonkeyEvent& e) {
+  char buf[160];
+  using Kind = MonkeyEvent::Kind;
+  switch (e.kind) {
+    case Kind::Tap:
+      std::snprintf(buf, sizeof buf, "tap %.1f %.1f   # %s %d", double(e.at.x), double(e.at.y),
+                    e.aim, e.tag);
+      break;
+    case Kind::Hold:
+      std::snprintf(buf, sizeof buf,
+                    "down %.1f %.1f   # %s %d\n            wait %.4f\n            up %.1f %.1f",
+                    double(e.at.x), double(e.at.y), e.aim, e.tag, e.frames / 60.0,
+                    double(e.releaseAt.x), double(e.releaseAt.y));
+      break;
+    case Kind::Back:
+      std::snprintf(buf, sizeof buf, "key back");
+      break;
+    case Kind::Pause:
+      std::snprintf(buf, sizeof buf, "background\n            wait %.4f\n            foreground",
+                    e.frames / 60.0);
+      break;
+    case Kind::Wait:
+      std::snprintf(buf, sizeof buf, "wait %.4f", e.frames / 60.0);
+      break;
+  }
+  return buf;
+}
+
+}  // namespace monkey
