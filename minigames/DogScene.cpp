@@ -1,0 +1,231 @@
+#include "minigames/DogScene.h"
+
+#include <algorithm>
+
+#include "ads/AdmobHelper.h"
+#include "engine/Actions.h"
+#include "engine/AudioEngine.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/SceneManager.h"
+#include "engine/Sprite.h"
+#include "shared/dataSingleton.h"
+
+using engine::Ref;
+using engine::Vec2;
+
+namespace {
+
+constexpr PlayFlowConfig kDogFlow{{30, 34, 35, 36, 37, 38}, BackCorner::TopRight};
+
+constexpr int kHeadTag = 31;
+constexpr int kNoseTag = 32;
+constexpr int kStarTag = 33;
+constexpr int kFirstBoneTag = 1;
+constexpr const char* kAnimationKey = "scheduleCallback";
+constexpr float kAnimationInterval = 2.4f;
+
+const char* const kBonePictures[3] = {"dog/bone_1.png", "dog/bone_2.png", "dog/bone_3.png"};
+
+void playEffect(const char* path) {
+  engine::AudioEngine::instance().playEffect(path, false, 1.0f, 0.0f, 1.0f);
+}
+
+Ref<engine::Sprite> addSprite(engine::Node& parent, const char* picture, Vec2 anchor, int x, int y,
+                              float scale, int tag) {
+  auto sprite = engine::Sprite::create(picture);
+  sprite->setAnchorPoint(anchor);
+  sprite->setPosition(float(x), float(y));
+  sprite->setScale(scale);
+  if (tag != engine::Node::kNoTag) sprite->setTag(tag);
+  parent.addChild(sprite);
+  return sprite;
+}
+
+}  // namespace
+
+Ref<engine::Scene> DogScene::createScene() {
+  auto scene = engine::Scene::create();
+  if (auto layer = create()) scene->addChild(layer);
+  return scene;
+}
+
+Ref<DogScene> DogScene::create() {
+  return engine::createAndInit<DogScene>();
+}
+
+DogScene::DogScene() : PlayScene<uint8_t>(kDogFlow) {}
+
+bool DogScene::init() {
+  if (!engine::Layer::init()) return false;
+  AdmobHelper::hideAd();
+  initData();
+  initBG();
+  initMenu();
+  initBone();
+  initReady();
+  initStart();
+  actionReady();
+  registerTouchHandler();
+  schedule(
+      kAnimationKey, [this](float dt) { scheduleCallback(dt); }, kAnimationInterval);
+  return true;
+}
+
+void DogScene::initData() {
+  engine::SceneManager::instance().eventDispatcher().removeAllListeners();
+  const dataSingleton& shared = *dataSingleton::getInstance();
+  winWidth = int(shared.winSize.width);
+  winHeight = int(shared.winSize.height);
+  safeCount = shared.safeCount;
+  hazardCount = shared.hazardCount;
+  takenBones.clear();
+  playState = 0;
+  hazardsFound = 0;
+}
+
+void DogScene::initBG() {
+  const int w = winWidth, h = winHeight;
+  const int none = engine::Node::kNoTag;
+  addSprite(*this, "dog/dogbackground.png", {0.5f, 0.5f}, w / 2, h / 2, 0.85f, none);
+  // Hangs from its top edge, 5 pixels above the window, so its roof is never cut short.
+  addSprite(*this, "dog/housebody.png", {0.5f, 1.0f}, w / 2, h + 5, 0.88f, none);
+  addSprite(*this, "dog/doghead.png", {0.5f, 0.5f}, w / 2, h - 300, 1.0f, kHeadTag);
+  // Nose and star start at scale 0: the nose shows only while the animation swells it, and
+  // the star never does.
+  addSprite(*this, "dog/nose.png", {0.5f, 0.5f}, w / 2 - 20, h - 340, 0.0f, kNoseTag);
+  addSprite(*this, "dog/star.png", {0.5f, 0.5f}, w / 2 + 50, h - 380, 0.0f, kStarTag);
+}
+
+void DogScene::scheduleCallback(float) {
+  getChildByTag(kHeadTag)->runAction(engine::Sequence::create({
+      engine::RotateTo::create(0.7f, -10),
+      engine::RotateTo::create(0.7f, 0),
+      engine::Delay::create(1),
+  }));
+  getChildByTag(kNoseTag)->runAction(engine::Sequence::create({
+      engine::Delay::create(1.4f),
+      engine::ScaleTo::create(0.5f, 1.0f),
+      engine::ScaleTo::create(0.5f, 0.0f),
+  }));
+}
+
+void DogScene::initBone() {
+  const int colsX = (winWidth - 100) / 15;
+  const int rowsY = (winHeight / 2 - 100) / 15;
+  // A window too short for the field (rowsY <= 0) lays every bone on its lowest row, y = 50,
+  // so nothing is taken modulo zero; bones may overlap anyway.
+  const int cols = std::max(colsX, 1);
+  const int rows = std::max(rowsY, 1);
+  // The generator is not reseeded with the time here: placements and the draw order made
+  // within one second would come from the same restarted stream.
+  for (int i = 0; i < boneCount(); ++i) {
+    const int x = (engine::randomInt() % cols) * 15 + 50;
+    const int y = (engine::randomInt() % rows) * 15 + 50;
+    const int k = engine::randomInt() % 3;
+    engine::logDebug("nod %d", k);
+    auto bone = engine::Sprite::create(kBonePictures[k]);
+    bone->setAnchorPoint({0.5f, 0.5f});
+    bone->setPosition(float(x), float(y));
+    bone->setTag(i + kFirstBoneTag);
+    bone->setScale(0.8f);
+    bone->setRotation(float(engine::randomInt() % 360));
+    addChild(bone);
+  }
+  setRandom();
+}
+
+bool DogScene::onTouchBegan(engine::Touch* touch, engine::Event*) {
+  if (playState == 0) return true;
+  // A bone is hit in the whole axis-aligned box around its rotated picture, corners included.
+  const int hit = itemToReveal(
+      touch->getLocation(), boneCount(),
+      [this](int i) { return getChildByTag(i + kFirstBoneTag)->boundingBox(); }, takenBones);
+  if (hit >= 0) takeBone(hit);
+  return true;
+}
+
+void DogScene::takeBone(int index) {
+  takenBones.push_back(index);
+  engine::Node* bone = getChildByTag(index + kFirstBoneTag);
+  const Vec2 at = bone->position();
+
+  if (isSafe(index)) {
+    auto cat = engine::Sprite::create("dog/cat.png");
+    cat->setAnchorPoint({0.5f, 0.85f});
+    cat->setPosition(at.x, -100);
+    cat->setScale(0.8f);
+    addChild(cat);
+    // The cat's anchor point rises to the bone's centre and goes back down.
+    cat->runAction(engine::Sequence::create({
+        engine::MoveBy::create(0.5f, {0, at.y + 100}),
+        engine::MoveBy::create(0.5f, {0, -(at.y + 100)}),
+    }));
+    auto fetched = engine::Sequence::create({
+        engine::Delay::create(0.5f),
+        engine::MoveTo::create(0.5f, Vec2(at.x, -100)),
+    });
+    playEffect("music/cat.mov");
+    bone->runAction(fetched);
+    return;
+  }
+
+  ++hazardsFound;
+  auto& scheduler = engine::SceneManager::instance().scheduler();
+  // Holds the interval of the periodic animation; the cycle already running goes on.
+  scheduler.pauseTarget(this);
+  auto& textures = engine::SceneManager::instance().textureCache();
+  auto* nose = static_cast<engine::Sprite*>(getChildByTag(kNoseTag));
+  auto* head = static_cast<engine::Sprite*>(getChildByTag(kHeadTag));
+  nose->setTexture(textures.addImage("dog/nose_2.png"));
+  head->setTexture(textures.addImage("dog/doghead_2.png"));
+  head->setScale(1.3f);
+  const int x = engine::randomInt() % (2 * winWidth) - winWidth;
+  bone->runAction(engine::Sequence::create({
+      engine::RotateBy::create(1, 720),
+      engine::EaseIn::create(engine::MoveTo::create(1, Vec2(float(x), float(winHeight + 100))), 2),
+  }));
+  playEffect("music/dogbark.wav");
+  vibrateAndShake();
+  runAction(engine::Sequence::create({
+      engine::Delay::create(2),
+      engine::CallWithNode::create([this](engine::Node* node) { doPause(node); }),
+  }));
+  gameOverIfLastHazard();
+}
+
+void DogScene::doPause(engine::Node*) {
+  auto& textures = engine::SceneManager::instance().textureCache();
+  auto* nose = static_cast<engine::Sprite*>(getChildByTag(kNoseTag));
+  auto* head = static_cast<engine::Sprite*>(getChildByTag(kHeadTag));
+  nose->setTexture(textures.addImage("dog/nose.png"));
+  head->setTexture(textures.addImage("dog/doghead.png"));
+  head->setScale(1.0f);
+  engine::SceneManager::instance().scheduler().resumeTarget(this);
+}
+
+void DogScene::doStop() {
+  unschedule(kAnimationKey);
+}
+
+Ref<engine::FiniteTimeAction> DogScene::curtainAction() {
+  return engine::Sequence::create({
+      PlayScene::curtainAction(),
+      engine::Call::create([this] { doStop(); }),
+  });
+}
+
+Ref<engine::Scene> DogScene::newGameScene() const {
+  return createScene();
+}
+
+void DogScene::writeFields(engine::FieldWriter& w) const {
+  w.field("winWidth", winWidth);
+  w.field("winHeight", winHeight);
+  w.field("safeCount", safeCount);
+  w.field("hazardCount", hazardCount);
+  w.field("drawOrder", drawOrder);
+  w.field("hazardsFound", hazardsFound);
+  w.field("playState", playState);
+  w.field("takenBones", takenBones);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "engine/Sprite.h"
+#include "shared/dataSingleton.h"
+#include "tests/support/EngineFixture.h"
+
+namespace games_test {
+
+// Play begins when the Start banner has left: 0.5 s wait, then two banners of 1.4 s each.
+inline constexpr double kPlayBegins = 3.3;
+
+class GameFixture : public testing_support::EngineFixture {
+ protected:
+  // Sets the shared counts and window size as the count panel and title screen leave them.
+  void setCounts(int safe, int hazards) {
+    dataSingleton& shared = *dataSingleton::getInstance();
+    shared.safeCount = safe;
+    shared.hazardCount = hazards;
+    shared.winSize = win();
+  }
+
+  // Builds a game screen and runs it, as the count panel's OK does.
+  template <class Game>
+  Game* start(int safe, int hazards) {
+    setCounts(safe, hazards);
+    auto s = Game::createScene();
+    run(s);
+    return static_cast<Game*>(s->children().at(0).get());
+  }
+
+  template <class Game>
+  void untilPlay(Game* game) {
+    wait(kPlayBegins);
+    ASSERT_EQ(int(game->playState), 1) << "play should begin 3.3 s after the screen starts";
+  }
+
+  void tapAt(engine::Vec2 p) { tap(p.x, p.y); }
+
+  static engine::Sprite* sprite(const engine::Node* parent, int tag) {
+    return static_cast<engine::Sprite*>(parent->getChildByTag(tag));
+  }
+  static std::string picture(const engine::Node* node) {
+    return static_cast<const engine::Sprite*>(node)->texture()->name();
+  }
+  // The i-th place of a layout where no two hit areas (100 x 200 around each centre, or a
+  // bone's box) overlap, clear of the back button in either corner of a 540 x 960 window.
+  static engine::Vec2 apart(int i) {
+    return {float(60 + 105 * (i % 5)), float(120 + 205 * (i / 5))};
+  }
+};
+
+}  // namespace games_test
