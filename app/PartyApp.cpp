@@ -1,0 +1,72 @@
+#include "app/PartyApp.h"
+
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/View.h"
+#include "screens/HelloWorld.h"
+#include "shared/dataSingleton.h"
+
+namespace {
+
+// The shared record beside the scene tree in dumps; absent until the title screen made it.
+bool writeSharedFields(engine::FieldWriter& w) {
+  const dataSingleton* d = dataSingleton::m_pInstance;
+  if (!d) return false;
+  w.field("safeCount", d->safeCount);
+  w.field("hazardCount", d->hazardCount);
+  const double size[2] = {d->winSize.width, d->winSize.height};
+  w.field("winSize", size, 2);
+  w.field("gameType", d->gameType);
+  return true;
+}
+
+}  // namespace
+
+PartyApp::PartyApp() = default;
+PartyApp::~PartyApp() = default;
+
+bool PartyApp::onLaunchFinished() {
+  engine::SceneManager& sm = engine::SceneManager::instance();
+  engine::View* view = sm.view();
+  if (!view) {
+    // Android brings its own view; only a platform without one gets this window-sized one.
+    engine::Ref<engine::View> made =
+        engine::View::create("game", engine::Rect(0, 0, 540, 960), 1.0f);
+    sm.setView(made);
+    view = made.get();
+  }
+  view->setDesignResolutionSize(540, 960, engine::ResolutionPolicy::FixedWidth);
+  sm.setDisplayStats(false);
+  sm.setAnimationInterval(1.0f / 60);
+  sm.runWithScene(HelloWorld::createScene());
+  return true;
+}
+
+void PartyApp::onEnterBackground() {
+  engine::SceneManager::instance().stopAnimation();
+}
+
+void PartyApp::onEnterForeground() {
+  engine::SceneManager::instance().startAnimation();
+}
+
+void PartyApp::initContextAttributes() {
+  engine::ContextAttributes a;
+  a.red = 8;
+  a.green = 8;
+  a.blue = 8;
+  a.alpha = 8;
+  a.depth = 24;
+  a.stencil = 8;
+  engine::View::setContextAttributes(a);
+}
+
+extern "C" void engineAppMain(JNIEnv* /*env*/) {
+  engine::logWrite(engine::kLogDebug, "main", "engineAppMain");
+  engine::setSharedFieldsProvider(&writeSharedFields);
+  // The one application object of the process: it registers itself with the engine on
+  // construction, and static storage keeps it (with no allocation and no delete) until the
+  // process ends.
+  static PartyApp app;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/Geometry.h"
+#include "engine/Layer.h"
+
+// The one process-wide record through which the screens hand on what was decided: the
+// window size (title screen), the chosen game (game choice screen) and the two counts (count
+// panel). It derives from the engine's layer as the screens do, but nothing uses it as one:
+// it is never initialised as a layer, never added to a scene and never drawn.
+class dataSingleton : public engine::Layer {
+ public:
+  // The record, made on first use and never freed: it lives as long as the process.
+  static dataSingleton* getInstance();
+  // Null until the first getInstance.
+  static dataSingleton* m_pInstance;
+
+  ~dataSingleton() override;
+  bool init() override;
+
+  int safeCount = 0;
+  int hazardCount = 0;
+  engine::Size winSize;
+  // 1 eggs, 2 radishes, 3 dog, 4 balloons.
+  int gameType = 0;
+};
