@@ -1,0 +1,346 @@
+#include "engine/platform/desktop/DesktopPlatform.h"
+
+#define SDL_MAIN_HANDLED
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/platform/desktop/AdBanner.h"
+#include "engine/platform/desktop/DesktopAudio.h"
+#include "engine/platform/gles2/Gles2Renderer.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "desktop";
+
+class DesktopPlatform : public Platform {
+ public:
+  ~DesktopPlatform() override { close(); }
+  const char* name() const override { return "desktop"; }
+  bool open(const PlatformConfig& config) override;
+  void close() override;
+  bool pollEvent(InputEvent& event) override;
+  void present(const DrawList& frame) override;
+  double now() override;
+  bool screenshot(const std::string& pngPath) override;
+
+  void playMusic(const SoundData& sound, bool loop) override { audio_.playMusic(sound, loop); }
+  void stopMusic() override { audio_.stopMusic(); }
+  void playEffect(const SoundData& sound, bool loop, float pitch, float pan, float gain) override {
+    audio_.playEffect(sound, loop, pitch, pan, gain);
+  }
+  void vibrate(float seconds) override;
+
+ private:
+  bool translate(const SDL_Event& e, InputEvent& out);
+  void fitWindowTo(Size design);
+  Letterbox windowLetterbox() const;
+  void openController(int deviceIndex);
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool sdlStarted_ = false;
+  Gles2Renderer renderer_;
+  DesktopAudio audio_;
+  AdBanner banner_;
+  std::vector<SDL_GameController*> controllers_;
+  Size sizedFor_;       // the design size the window was last sized for
+  bool shown_ = false;  // shown at the first frame, once the design size is known
+  bool fingerDown_ = false;
+  bool minimised_ = false;
+  bool backgroundPending_ = false;
+  Vec2 lastFinger_;
+};
+
+Size designSize() {
+  const Size s = SceneManager::instance().winSize();
+  return s.width > 0 && s.height > 0 ? s : Size(540, 960);
+}
+
+bool DesktopPlatform::open(const PlatformConfig& config) {
+  if (window_) return true;
+  SDL_SetMainReady();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    logWrite(kLogError, kTag, "no display (%s)", SDL_GetError());
+    return false;
+  }
+  sdlStarted_ = true;
+  const ContextAttributes& a = config.attributes;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  // Until the app has set its design resolution the view only knows the device's screen;
+  // the window takes that shape now and its final size at the first frame.
+  const Size screen(float(std::max(config.screenWidth, 1)),
+                    float(std::max(config.screenHeight, 1)));
+  const Size shape(540, 540 * screen.height / screen.width);
+  window_ = SDL_CreateWindow(
+      config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(shape.width),
+      int(shape.height),
+      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (!window_) {
+    logWrite(kLogError, kTag, "no window (%s)", SDL_GetError());
+    close();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    logWrite(kLogError, kTag, "no OpenGL ES 2 context (%s)", SDL_GetError());
+    close();
+    return false;
+  }
+  // The host paces the frames; vsync only keeps them from tearing where a monitor has it.
+  if (SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+  if (!renderer_.init()) {
+    close();
+    return false;
+  }
+  fitWindowTo(designSize());
+
+  audio_.open();
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    logWrite(kLogInfo, kTag, "no game controller support (%s): vibration is a log line only",
+             SDL_GetError());
+  return true;
+}
+
+void DesktopPlatform::close() {
+  for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
+  controllers_.clear();
+  audio_.close();
+  banner_.release();
+  if (context_) {
+    SDL_GL_MakeCurrent(window_, context_);
+    renderer_.shutdown();
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+  }
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (sdlStarted_) SDL_Quit();
+  sdlStarted_ = false;
+  shown_ = false;
+}
+
+// The design size scaled to fit the monitor's usable area, never beyond its own size.
+void DesktopPlatform::fitWindowTo(Size design) {
+  sizedFor_ = design;
+  double scale = 1;
+  SDL_Rect usable;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const double fit = std::min(usable.w / double(design.width), usable.h / double(design.height));
+    // Shrunk a little more than the bare fit, so the title bar stays on the screen too.
+    if (fit < 1) scale = fit * 0.95;
+  }
+  const int w = std::max(1, int(design.width * scale)), h = std::max(1, int(design.height * scale));
+  SDL_SetWindowSize(window_, w, h);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+Letterbox DesktopPlatform::windowLetterbox() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return Letterbox::fit(designSize(), w, h);
+}
+
+void DesktopPlatform::openController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) {
+    controllers_.push_back(c);
+    logWrite(kLogInfo, kTag, "game controller %s%s", SDL_GameControllerName(c),
+             SDL_GameControllerHasRumble(c) ? " (rumbles for vibration)" : "");
+  }
+}
+
+bool DesktopPlatform::translate(const SDL_Event& e, InputEvent& out) {
+  using Type = InputEvent::Type;
+  out = InputEvent();
+  switch (e.type) {
+    case SDL_QUIT:
+      out.type = Type::Quit;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        const Letterbox box = windowLetterbox();
+        // The bars are not part of the device's screen: a press there touches nothing.
+        if (!box.contains(float(e.button.x), float(e.button.y))) return false;
+        fingerDown_ = true;
+        lastFinger_ = box.toDesign(float(e.button.x), float(e.button.y));
+        out.type = Type::TouchDown;
+        out.location = lastFinger_;
+        return true;
+      }
+      return false;
+    case SDL_MOUSEMOTION:
+      if (!fingerDown_) return false;
+      lastFinger_ = windowLetterbox().toDesign(float(e.motion.x), float(e.motion.y));
+      out.type = Type::TouchMove;
+      out.location = lastFinger_;
+      return true;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && fingerDown_) {
+        fingerDown_ = false;
+        lastFinger_ = windowLetterbox().toDesign(float(e.button.x), float(e.button.y));
+        out.type = Type::TouchUp;
+        out.location = lastFinger_;
+        return true;
+      }
+      if (e.button.button == SDL_BUTTON_X1) {
+        out.type = Type::Back;
+        return true;
+      }
+      return false;
+    case SDL_KEYUP:
+      // Android reports its back key when it is let go of; so do we.
+      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
+          e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+        out.type = Type::Back;
+        return true;
+      }
+      return false;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          out.type = Type::Quit;
+          return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (minimised_) return false;
+          minimised_ = true;
+          // A finger cannot stay on a screen that went away: it is lifted first.
+          if (fingerDown_) {
+            fingerDown_ = false;
+            backgroundPending_ = true;
+            out.type = Type::TouchUp;
+            out.location = lastFinger_;
+            return true;
+          }
+          out.type = Type::Background;
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+          if (!minimised_) return false;
+          minimised_ = false;
+          out.type = Type::Foreground;
+          return true;
+        default:
+          return false;
+      }
+    case SDL_CONTROLLERDEVICEADDED:
+      openController(e.cdevice.which);
+      return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      for (size_t i = 0; i < controllers_.size(); ++i) {
+        SDL_Joystick* j = SDL_GameControllerGetJoystick(controllers_[i]);
+        if (j && SDL_JoystickInstanceID(j) == e.cdevice.which) {
+          SDL_GameControllerClose(controllers_[i]);
+          controllers_.erase(controllers_.begin() + long(i));
+          break;
+        }
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool DesktopPlatform::pollEvent(InputEvent& event) {
+  if (!window_) return false;
+  if (backgroundPending_) {
+    backgroundPending_ = false;
+    event = InputEvent();
+    event.type = InputEvent::Type::Background;
+    return true;
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (translate(e, event)) return true;
+  return false;
+}
+
+void DesktopPlatform::present(const DrawList& frame) {
+  if (!window_) return;
+  const Size design = designSize();
+  if (!shown_) {
+    // The app has set its design resolution by its first frame: the window takes its size.
+    if (!(design == sizedFor_)) fitWindowTo(design);
+    SDL_ShowWindow(window_);
+    shown_ = true;
+  }
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  renderer_.begin(design, w, h);
+  renderer_.add(frame);
+  if (banner_.visible()) renderer_.add(banner_.strip(design));
+  renderer_.end();
+  SDL_GL_SwapWindow(window_);
+}
+
+double DesktopPlatform::now() {
+  static const double frequency = double(SDL_GetPerformanceFrequency());
+  return double(SDL_GetPerformanceCounter()) / frequency;
+}
+
+bool DesktopPlatform::screenshot(const std::string& pngPath) {
+  if (!window_) {
+    logWrite(kLogError, kTag, "screenshot %s: no window", pngPath.c_str());
+    return false;
+  }
+  // The swap left the back buffer undefined: the frame is drawn into it once more.
+  renderer_.redraw();
+  const int w = renderer_.drawableWidth(), h = renderer_.drawableHeight();
+  if (w <= 0 || h <= 0) {
+    logWrite(kLogError, kTag, "screenshot %s: nothing drawn yet", pngPath.c_str());
+    return false;
+  }
+  const size_t row = size_t(w) * 4;
+  std::vector<uint8_t> pixels(row * size_t(h));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL's rows run bottom-up; a PNG's top-down. What a window shows is opaque.
+  std::vector<uint8_t> png(pixels.size());
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* from = &pixels[size_t(h - 1 - y) * row];
+    uint8_t* to = &png[size_t(y) * row];
+    std::memcpy(to, from, row);
+    for (size_t x = 3; x < row; x += 4) to[x] = 255;
+  }
+  if (!stbi_write_png(pngPath.c_str(), w, h, 4, png.data(), int(row))) {
+    logWrite(kLogError, kTag, "screenshot %s: cannot be written", pngPath.c_str());
+    return false;
+  }
+  logWrite(kLogInfo, kTag, "screenshot %s (%dx%d)", pngPath.c_str(), w, h);
+  return true;
+}
+
+void DesktopPlatform::vibrate(float seconds) {
+  logWrite(kLogInfo, kTag, "vibrate %.1f s", double(seconds));
+  const Uint32 ms = Uint32(std::clamp(seconds, 0.0f, 60.0f) * 1000.0f);
+  for (SDL_GameController* c : controllers_)
+    if (SDL_GameControllerHasRumble(c)) SDL_GameControllerRumble(c, 0xC000, 0xFFFF, ms);
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> createDesktopPlatform() {
+  return std::make_unique<DesktopPlatform>();
+}
+
+}  // namespace engine

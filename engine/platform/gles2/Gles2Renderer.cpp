@@ -1,0 +1,288 @@
+#include "engine/platform/gles2/Gles2Renderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstddef>
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "gles2";
+
+const char* const kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+uniform vec4 u_projection;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+  v_texCoord = a_texCoord;
+  v_color = vec4(a_color.rgb * a_color.a, a_color.a);
+}
+)";
+
+const char* const kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
+}
+)";
+
+enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
+
+GLuint compile(GLenum kind, const char* source) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char text[512] = "";
+    glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+    logWrite(kLogError, kTag, "%s shader does not compile: %s",
+             kind == GL_VERTEX_SHADER ? "vertex" : "fragment", text);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint makeTexture(int width, int height, const uint8_t* rgba) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Pictures of any size: ES 2 allows those only without mipmaps and clamped.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return name;
+}
+
+}  // namespace
+
+bool Gles2Renderer::init() {
+  if (ready_) return true;
+  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return false;
+  }
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glBindAttribLocation(program_, kPosition, "a_position");
+  glBindAttribLocation(program_, kTexCoord, "a_texCoord");
+  glBindAttribLocation(program_, kColor, "a_color");
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char text[512] = "";
+    glGetProgramInfoLog(program_, sizeof text, nullptr, text);
+    logWrite(kLogError, kTag, "shader program does not link: %s", text);
+    glDeleteProgram(program_);
+    program_ = 0;
+    return false;
+  }
+  projection_ = glGetUniformLocation(program_, "u_projection");
+  sampler_ = glGetUniformLocation(program_, "u_texture");
+
+  // Every quad has the same two triangles, so the indices are made once for the longest
+  // call; each call then starts its vertices at its own offset.
+  std::vector<GLushort> indices(size_t(FrameBatcher::kMaxQuadsPerDraw) * 6);
+  for (uint32_t q = 0; q < FrameBatcher::kMaxQuadsPerDraw; ++q) {
+    // Corners come bottom-left, bottom-right, top-left, top-right.
+    const GLushort v = GLushort(q * 4);
+    GLushort* i = &indices[size_t(q) * 6];
+    i[0] = v;
+    i[1] = GLushort(v + 1);
+    i[2] = GLushort(v + 2);
+    i[3] = GLushort(v + 2);
+    i[4] = GLushort(v + 1);
+    i[5] = GLushort(v + 3);
+  }
+  glGenBuffers(1, &indexBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)),
+               indices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &vertexBuffer_);
+  vertexCapacity_ = 0;
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  white_ = makeTexture(1, 1, white);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    logWrite(kLogError, kTag, "setting up the renderer failed (GL error 0x%x)", error);
+    ready_ = true;
+    shutdown();
+    return false;
+  }
+  logWrite(kLogInfo, kTag, "renderer: %s, %s",
+           reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+           reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  ready_ = true;
+  return true;
+}
+
+void Gles2Renderer::shutdown() {
+  if (!ready_) return;
+  for (Ref<Texture>& t : resident_) {
+    const GLuint name = t->gpuHandle;
+    glDeleteTextures(1, &name);
+    t->gpuHandle = 0;
+  }
+  resident_.clear();
+  if (white_) glDeleteTextures(1, &white_);
+  if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+  if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+  if (program_) glDeleteProgram(program_);
+  white_ = vertexBuffer_ = indexBuffer_ = program_ = 0;
+  vertexCapacity_ = 0;
+  batcher_.clear();
+  ready_ = false;
+}
+
+uint32_t Gles2Renderer::upload(Texture& texture) {
+  const int w = texture.width(), h = texture.height();
+  const std::vector<uint8_t>& px = texture.pixels();
+  GLuint name = 0;
+  if (px.size() != texture.byteSize() || w <= 0 || h <= 0) {
+    // Its pixels were dropped before anything drew it: there is nothing left to show.
+    logWrite(kLogError, kTag, "picture %s: no pixels to upload, drawn in magenta",
+             texture.name().c_str());
+    const uint8_t magenta[4] = {255, 0, 255, 255};
+    name = makeTexture(1, 1, magenta);
+  } else {
+    if (w > maxTextureSize_ || h > maxTextureSize_)
+      logWrite(kLogWarn, kTag, "picture %s: %dx%d is over this GPU's limit of %d",
+               texture.name().c_str(), w, h, maxTextureSize_);
+    // Premultiplied once here, so that blending and filtering are right (see the header).
+    std::vector<uint8_t> premultiplied(px);
+    for (size_t i = 0; i < premultiplied.size(); i += 4) {
+      const unsigned a = premultiplied[i + 3];
+      if (a == 255) continue;
+      for (size_t c = 0; c < 3; ++c)
+        premultiplied[i + c] = uint8_t((premultiplied[i + c] * a + 127) / 255);
+    }
+    name = makeTexture(w, h, premultiplied.data());
+  }
+  texture.gpuHandle = name;
+  texture.releasePixels();
+  resident_.push_back(Ref<Texture>(&texture));
+  ++uploads_;
+  return name;
+}
+
+uint32_t Gles2Renderer::nameOf(const Texture* texture) {
+  if (!texture) return white_;
+  if (texture->gpuHandle) return texture->gpuHandle;
+  // The draw list only reads its pictures; the upload is the one place that writes to one
+  // (its handle, and dropping the CPU copy), and the picture itself was never made const.
+  return upload(const_cast<Texture&>(*texture));
+}
+
+void Gles2Renderer::releaseUnused() {
+  for (size_t i = 0; i < resident_.size();) {
+    if (resident_[i]->refCount() > 1) {
+      ++i;
+      continue;
+    }
+    const GLuint name = resident_[i]->gpuHandle;
+    glDeleteTextures(1, &name);
+    resident_[i]->gpuHandle = 0;
+    resident_[i] = std::move(resident_.back());
+    resident_.pop_back();
+  }
+}
+
+void Gles2Renderer::begin(Size design, int drawableWidth, int drawableHeight) {
+  drawableWidth_ = drawableWidth;
+  drawableHeight_ = drawableHeight;
+  viewport_ = Letterbox::fit(design, drawableWidth, drawableHeight);
+  batcher_.clear();
+}
+
+void Gles2Renderer::add(const DrawList& list) {
+  if (!ready_) return;
+  batcher_.append(list, [this](const Texture* t) { return nameOf(t); });
+}
+
+void Gles2Renderer::end() {
+  if (!ready_) return;
+  releaseUnused();
+  const uint32_t quads = batcher_.quadCount();
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  if (quads > vertexCapacity_) {
+    // Grown only when a busier frame needs it; never shrunk.
+    vertexCapacity_ = std::max({quads, vertexCapacity_ * 2, 256u});
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * 4 * sizeof(DrawVertex), nullptr,
+                 GL_DYNAMIC_DRAW);
+  }
+  if (quads > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(quads) * 4 * sizeof(DrawVertex),
+                    batcher_.vertices().data());
+  draw();
+}
+
+void Gles2Renderer::redraw() {
+  if (ready_) draw();
+}
+
+void Gles2Renderer::draw() {
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glViewport(0, 0, drawableWidth_, drawableHeight_);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (viewport_.width <= 0 || viewport_.height <= 0) return;
+  // GL counts the viewport from the bottom of the drawable.
+  glViewport(viewport_.x, drawableHeight_ - viewport_.y - viewport_.height, viewport_.width,
+             viewport_.height);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glUniform4f(projection_, 2.0f / viewport_.design.width, 2.0f / viewport_.design.height, -1.0f,
+              -1.0f);
+  glUniform1i(sampler_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glEnableVertexAttribArray(kPosition);
+  glEnableVertexAttribArray(kTexCoord);
+  glEnableVertexAttribArray(kColor);
+  constexpr GLsizei stride = sizeof(DrawVertex);
+  uint32_t bound = 0;
+  for (const FrameBatcher::Draw& d : batcher_.draws()) {
+    if (d.texture != bound) {
+      glBindTexture(GL_TEXTURE_2D, d.texture);
+      bound = d.texture;
+    }
+    const size_t base = size_t(d.firstQuad) * 4 * stride;
+    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
+    glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, r)));
+    glDrawElements(GL_TRIANGLES, GLsizei(d.quadCount) * 6, GL_UNSIGNED_SHORT, nullptr);
+  }
+}
+
+}  // namespace engine
