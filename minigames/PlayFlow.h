@@ -74,7 +74,7 @@ class PlayScene : public engine::Layer {
 
   // Registers the touch handler: a one-by-one listener of fixed priority 1, not tied to the
   // screen and not swallowing, whose touch-began calls onTouchBegan. It stays registered
-  // until a later screen's build removes every listener.
+  // until a later screen's build removes every listener, or this screen is destroyed.
   void registerTouchHandler();
   // The game's touch-began handler; returns whether it claims the touch.
   virtual bool onTouchBegan(engine::Touch* touch, engine::Event* event) = 0;
