@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
-#include "bench/CountingAllocator.h"
 #include "engine/AudioEngine.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Layer.h"
@@ -37,8 +38,37 @@ void tearDownEngine() {
   setLogToStderr(true);
 }
 
+namespace {
+
+std::string* gScript = nullptr;
+int64_t gFramesStepped = 0;
+int64_t gUnrecordedFrames = 0;
+
+void flushWait() {
+  if (!gScript || gUnrecordedFrames == 0) return;
+  // The command line runs round(S x 60) frames for `wait S`: six decimals land on the frame.
+  char line[64];
+  std::snprintf(line, sizeof line, "wait %.6f\n", double(gUnrecordedFrames) / 60);
+  *gScript += line;
+  gUnrecordedFrames = 0;
+}
+
+}  // namespace
+
+void recordInto(std::string* script) {
+  flushWait();
+  gScript = script;
+  gUnrecordedFrames = 0;
+}
+
 void step(int frames) {
   for (int i = 0; i < frames; ++i) SceneManager::instance().frame(1.0f / 60);
+  gFramesStepped += frames;
+  if (gScript) gUnrecordedFrames += frames;
+}
+
+int64_t framesStepped() {
+  return gFramesStepped;
 }
 
 void waitSeconds(double seconds) {
@@ -46,9 +76,23 @@ void waitSeconds(double seconds) {
 }
 
 void tap(Vec2 point) {
+  if (gScript) {
+    flushWait();
+    char line[64];
+    std::snprintf(line, sizeof line, "tap %.9g %.9g\n", double(point.x), double(point.y));
+    *gScript += line;
+  }
   EventDispatcher& input = SceneManager::instance().eventDispatcher();
   input.touchBegan(0, point);
   input.touchEnded(0, point);
+}
+
+void keyBack() {
+  if (gScript) {
+    flushWait();
+    *gScript += "key back\n";
+  }
+  SceneManager::instance().eventDispatcher().keyReleased(KeyCode::Back);
 }
 
 Scene* runningScene() {
@@ -58,42 +102,6 @@ Scene* runningScene() {
 Layer* screenLayer() {
   Scene* s = runningScene();
   return s ? s->screenLayer() : nullptr;
-}
-
-void runFrameWindows(benchmark::State& state, const std::function<int()>& prepare) {
-  ActionManager& actions = SceneManager::instance().actionManager();
-  DrawList list;
-  int left = prepare();
-  // Sample the scenario's size part-way into its first window, once it is in full swing.
-  const int sampleAfter = std::min(left / 2, 30);
-  // Grow the kept storage to this screen first, as the first frames on a device would.
-  buildDrawList(list);
-  uint64_t allocations = 0;
-  int64_t frames = 0;
-  double quads = 0, running = 0;
-  bool sampled = false;
-  for (auto _ : state) {
-    if (left <= 0) {
-      state.PauseTiming();
-      left = prepare();
-      state.ResumeTiming();
-    }
-    const uint64_t before = allocationCount();
-    engineFrame(list);
-    allocations += allocationCount() - before;
-    ++frames;
-    --left;
-    if (!sampled && frames >= sampleAfter) {
-      sampled = true;
-      quads = double(list.quadCount());
-      running = double(actions.totalActions());
-    }
-    benchmark::DoNotOptimize(list.vertices().data());
-  }
-  state.counters["allocations_per_frame"] =
-      benchmark::Counter(frames ? double(allocations) / double(frames) : 0.0);
-  state.counters["quads"] = quads;
-  state.counters["actions"] = running;
 }
 
 bool tapPointFor(int index, int count, const std::function<Rect(int)>& areaOf, Vec2& point) {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/DrawList.h"
@@ -23,9 +22,17 @@ void tearDownEngine();
 
 // Runs frames of exactly 1/60 s, without drawing (setting a scenario up).
 void step(int frames);
+// Frames run by step so far in this process.
+int64_t framesStepped();
 void waitSeconds(double seconds);
 // A touch that begins and ends at one point, in window coordinates.
 void tap(engine::Vec2 point);
+// The device's back key.
+void keyBack();
+// While set, step, tap and keyBack are also written to the script as the command line's
+// commands (wait, tap, key back), so the command line can replay the same run; null
+// finishes the script and stops recording.
+void recordInto(std::string* script);
 engine::Scene* runningScene();
 // The screen layer of the running scene (the first layer that names its class).
 engine::Layer* screenLayer();
@@ -34,14 +41,6 @@ engine::Layer* screenLayer();
 // transition and scheduled callbacks advanced by 1/60 s) and the draw list a renderer would
 // be handed, built into storage kept from frame to frame. No GPU.
 inline void engineFrame(engine::DrawList& list);
-
-// A frame benchmark over a window of frames. prepare() sets the scenario up to the first
-// frame of its window and returns how many frames the window lasts; each benchmark iteration
-// is one measured frame; when a window is used up the scenario is prepared again with the
-// clock stopped. Reports the counters allocations_per_frame (heap allocations made inside
-// measured frames, per frame), quads (draw-list size) and actions (actions running) as seen
-// part-way into the first window.
-void runFrameWindows(benchmark::State& state, const std::function<int()>& prepare);
 
 // A point at which a tap reaches item `index` of a screen whose touch handler takes the item
 // with the highest index whose hit area holds the point: inside the item's area, inside the

@@ -6,8 +6,8 @@
 
 namespace {
 
-// Relaxed atomics: the benchmarks run on one thread, but the benchmark library and the
-// JVM-free engine may still allocate from others, and a torn count would be a lie.
+// Relaxed atomics: the measured code runs on one thread, but a count must stay whole
+// whichever thread of the process allocates.
 std::atomic<uint64_t> gCount{0};
 std::atomic<uint64_t> gBytes{0};
 

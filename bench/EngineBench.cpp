@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "bench/FrameWindows.h"
 #include "engine/Actions.h"
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"

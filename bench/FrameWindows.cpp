@@ -1,0 +1,50 @@
+#include "bench/FrameWindows.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "bench/BenchSupport.h"
+#include "bench/CountingAllocator.h"
+#include "engine/SceneManager.h"
+
+namespace bench {
+
+using namespace engine;
+
+void runFrameWindows(benchmark::State& state, const std::function<int()>& prepare) {
+  ActionManager& actions = SceneManager::instance().actionManager();
+  DrawList list;
+  int left = prepare();
+  // Sample the scenario's size part-way into its first window, once it is in full swing.
+  const int sampleAfter = std::min(left / 2, 30);
+  // Grow the kept storage to this screen first, as the first frames on a device would.
+  buildDrawList(list);
+  uint64_t allocations = 0;
+  int64_t frames = 0;
+  double quads = 0, running = 0;
+  bool sampled = false;
+  for (auto _ : state) {
+    if (left <= 0) {
+      state.PauseTiming();
+      left = prepare();
+      state.ResumeTiming();
+    }
+    const uint64_t before = allocationCount();
+    engineFrame(list);
+    allocations += allocationCount() - before;
+    ++frames;
+    --left;
+    if (!sampled && frames >= sampleAfter) {
+      sampled = true;
+      quads = double(list.quadCount());
+      running = double(actions.totalActions());
+    }
+    benchmark::DoNotOptimize(list.vertices().data());
+  }
+  state.counters["allocations_per_frame"] =
+      benchmark::Counter(frames ? double(allocations) / double(frames) : 0.0);
+  state.counters["quads"] = quads;
+  state.counters["actions"] = running;
+}
+
+}  // namespace bench
