@@ -7,17 +7,12 @@
 #include "engine/AudioEngine.h"
 #include "engine/Device.h"
 #include "engine/ImageButton.h"
-#include "engine/Log.h"
 #include "engine/Menu.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
 #include "minigames/Shake.h"
-
-#if __has_include("screens/GameScene.h")
 #include "screens/GameScene.h"
-#define PARTYGAME_HAVE_GAME_SCENE 1
-#endif
 
 using engine::Ref;
 using engine::Vec2;
@@ -26,15 +21,6 @@ namespace {
 
 void playEffect(const char* path) {
   engine::AudioEngine::instance().playEffect(path, false, 1.0f, 0.0f, 1.0f);
-}
-
-Ref<engine::Scene> newGameChoiceScene() {
-#ifdef PARTYGAME_HAVE_GAME_SCENE
-  return GameScene::createScene();
-#else
-  engine::logDebug("game choice screen not built in");
-  return {};
-#endif
 }
 
 }  // namespace
@@ -85,15 +71,15 @@ void PlayScene<State>::menuCallBack(engine::Node* sender) {
     next = newGameScene();
   } else if (t == config_.tags.home) {
     playEffect("music/click.wav");
-    next = newGameChoiceScene();
+    next = GameScene::createScene();
   } else if (t == config_.tags.back) {
     showAd();
     playEffect("music/click.wav");
-    next = newGameChoiceScene();
+    next = GameScene::createScene();
   } else {
     return;
   }
-  if (next) engine::SceneManager::instance().replaceScene(next, 1.0f);
+  engine::SceneManager::instance().replaceScene(next, 1.0f);
 }
 
 template <class State>
