@@ -73,6 +73,7 @@ bool Invariants::check(const FrameCost& worst, std::string& why) {
 
   if (layer != screen_) {
     screen_ = layer;
+    ++visits_[layer->className()];
     lastHazardsFound_ = 0;
     gameOverSeen_ = false;
   }
@@ -121,6 +122,10 @@ bool Invariants::checkBounds(std::string& why) {
   const size_t listeners = sm.eventDispatcher().listenerCount();
   const size_t actions = sm.actionManager().totalActions();
   const size_t timers = sm.scheduler().timerCount();
+  peak_.nodes = std::max(peak_.nodes, nodes);
+  peak_.listeners = std::max(peak_.listeners, listeners);
+  peak_.actions = std::max(peak_.actions, actions);
+  peak_.timers = std::max(peak_.timers, timers);
   const char* what = nullptr;
   size_t value = 0, bound = 0;
   if (nodes > limits_.nodes)

@@ -16,14 +16,15 @@ class Scene;
 
 namespace monkey {
 
-// Bounds that hold on every screen whatever was pressed. They are far above what any screen
-// needs (the largest game screen has well under a hundred nodes) and far below what a
-// screen that grows press by press reaches within a few thousand events.
+// Bounds that hold on every screen whatever was pressed. Long runs peak at about 80 nodes
+// (a full egg game fading into the game choice screen), 5 listeners, 40 running actions and
+// 2 scheduled callbacks; the bounds leave room above that while a screen that grows press
+// by press passes them within one game.
 struct Limits {
-  size_t nodes = 400;     // in the running scene and the one being left, together
-  size_t listeners = 64;  // registered with the event dispatcher
-  size_t actions = 400;   // running in the action manager
-  size_t timers = 16;     // scheduled callbacks
+  size_t nodes = 160;     // in the running scene and the one being left, together
+  size_t listeners = 16;  // registered with the event dispatcher
+  size_t actions = 120;   // running in the action manager
+  size_t timers = 8;      // scheduled callbacks
   double frameMs = 5;     // one frame's update, wall clock and thread CPU time both
 };
 
@@ -47,8 +48,12 @@ class Invariants {
   // first reached, and games played to game over by class name.
   const std::vector<std::string>& screens() const { return screens_; }
   const std::map<std::string, uint64_t>& gameOvers() const { return gameOvers_; }
+  // Screens built and run, by class name.
+  const std::map<std::string, uint64_t>& visits() const { return visits_; }
   // The app was started afresh (after it ended): the next screen is a new one.
   void relaunched() { screen_ = nullptr; }
+  // The largest counts seen so far (frameMs unused).
+  const Limits& peaks() const { return peak_; }
 
  private:
   bool checkShared(std::string& why);
@@ -61,6 +66,7 @@ class Invariants {
   }
 
   Limits limits_;
+  Limits peak_{0, 0, 0, 0, 0};
   uint64_t checks_ = 0;
   FieldCapture shared_;
   FieldCapture fields_;
@@ -73,6 +79,7 @@ class Invariants {
   bool gameOverSeen_ = false;
   std::vector<std::string> screens_;
   std::map<std::string, uint64_t> gameOvers_;
+  std::map<std::string, uint64_t> visits_;
 };
 
 // Nodes in a subtree, the root included.

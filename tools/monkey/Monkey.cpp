@@ -268,6 +268,13 @@ void Driver::summary(uint64_t events, uint64_t violations) {
     w.integer(int64_t(n));
   }
   w.endObject();
+  w.key("visits");
+  w.beginObject();
+  for (const auto& [cls, n] : invariants_.visits()) {
+    w.key(cls);
+    w.integer(int64_t(n));
+  }
+  w.endObject();
   w.key("checks");
   w.integer(int64_t(invariants_.checksPassed()));
   w.key("violations");
@@ -278,6 +285,14 @@ void Driver::summary(uint64_t events, uint64_t violations) {
   w.integer(int64_t(framesRun_));
   w.key("launches");
   w.integer(int64_t(launches_));
+  const Limits& peaks = invariants_.peaks();
+  w.key("peaks");
+  w.beginObject();
+  w.field("nodes", int(peaks.nodes));
+  w.field("listeners", int(peaks.listeners));
+  w.field("actions", int(peaks.actions));
+  w.field("timers", int(peaks.timers));
+  w.endObject();
   w.key("worstFrameMs");
   w.number(std::round(worstEver_.wallMs * 1000) / 1000);
   w.key("worstFrameCpuMs");
@@ -370,7 +385,7 @@ void EventSource::collectTargets() {
         if (c->kind() != engine::NodeKind::Button || !c->isVisible()) continue;
         if (!static_cast<const engine::ImageButton&>(*c).isEnabled()) continue;
         const engine::Rect box = toWorld.applyToRect(c->boundingBox());
-        targets_.push_back({center(box), buttonWeight(screenClass, ownerClass(menu), c->tag()),
+        targets_.push_back({center(box), box, buttonWeight(screenClass, ownerClass(menu), c->tag()),
                             "button", c->tag()});
       }
       return;
@@ -386,7 +401,7 @@ void EventSource::collectTargets() {
     if (c->kind() != engine::NodeKind::Sprite || c->tag() == engine::Node::kNoTag ||
         !c->isVisible())
       continue;
-    targets_.push_back({toWorld.apply(c->position()), 1.0, "item", c->tag()});
+    targets_.push_back({toWorld.apply(c->position()), {}, 1.0, "item", c->tag()});
   }
 }
 
@@ -416,10 +431,15 @@ void EventSource::next(MonkeyEvent& e) {
       pick -= t.weight;
     }
     // Somewhere on the target, not only its centre: items answer within 50 x 100 pixels of
-    // their place, buttons over their picture.
-    const float dx = chosen->aim[0] == 'i' ? 45 : 12, dy = chosen->aim[0] == 'i' ? 95 : 12;
-    ev.at = {chosen->at.x + float((unit() * 2 - 1) * dx),
-             chosen->at.y + float((unit() * 2 - 1) * dy)};
+    // their place; a button anywhere on its picture, so that the visible strip of a button
+    // that another one mostly covers (as on a very short window) still gets pressed.
+    if (chosen->aim[0] == 'i') {
+      ev.at = {chosen->at.x + float((unit() * 2 - 1) * 45),
+               chosen->at.y + float((unit() * 2 - 1) * 95)};
+    } else {
+      ev.at = {chosen->box.minX() + float(unit() * chosen->box.size.width),
+               chosen->box.minY() + float(unit() * chosen->box.size.height)};
+    }
     ev.aim = chosen->aim;
     ev.tag = chosen->tag;
   };

@@ -40,6 +40,7 @@ class EventSource {
  private:
   struct Target {
     engine::Vec2 at;
+    engine::Rect box;  // buttons: the picture's box in window coordinates
     double weight;
     const char* aim;
     int tag;
