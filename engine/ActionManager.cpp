@@ -68,7 +68,14 @@ void ActionManager::pauseTarget(Node* target) {
 }
 
 void ActionManager::resumeTarget(Node* target) {
-  if (Element* e = find(target)) e->paused = false;
+  Element* e = find(target);
+  if (!e) return;
+  e->paused = false;
+  // A node that enters during a pass starts there like an action run during it: it first
+  // advances in the next pass, wherever its actions stand in the list.
+  if (updating_)
+    for (auto& a : e->actions)
+      if (a) a->addedInPass = pass_;
 }
 
 size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {

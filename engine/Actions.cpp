@@ -147,7 +147,8 @@ void RotateTo::startWithTarget(Node* target) {
 }
 void RotateTo::update(float t) {
   if (!target_) return;
-  target_->setRotation(t == 1.0f ? start_ + diff_ : start_ + diff_ * t);
+  // The turn takes the short way, which may pass 360; it still ends on the angle asked for.
+  target_->setRotation(t == 1.0f ? to_ : start_ + diff_ * t);
 }
 Ref<Action> RotateTo::clone() const {
   return RotateTo::create(duration_, to_);

@@ -75,11 +75,16 @@ Ref<T> make(A&&... args) {
 
 // The factories' contract: allocate, run the build, hand the object to the reference
 // counting; if the build fails, destroy it and return none.
+//
+// The object is counted from the start: a build may run actions or callbacks on the object
+// itself before it fails, and those hold references of their own. A failed node is cleaned
+// up first, so they let go of it and it is destroyed here, not left behind half-freed.
 template <class T, class... A>
 Ref<T> createAndInit(A&&... args) {
-  std::unique_ptr<T> p(new T(std::forward<A>(args)...));
-  if (!p->init()) return {};
-  return Ref<T>(p.release());
+  Ref<T> p(new T(std::forward<A>(args)...));
+  if (p->init()) return p;
+  if constexpr (requires { p->cleanup(); }) p->cleanup();
+  return {};
 }
 
 }  // namespace engine

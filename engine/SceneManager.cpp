@@ -49,6 +49,10 @@ void SceneManager::replaceScene(const Ref<Scene>& scene, float fadeSeconds) {
     logWrite(kLogError, kEngineLogTag, "replace with no scene");
     return;
   }
+  // A scene that was waiting to take over and never ran is let go of: its actions and
+  // callbacks would otherwise hold its nodes for the rest of the process.
+  if (pending_ && pending_ != scene && pending_ != running_ && pending_ != outgoing_)
+    pending_->cleanup();
   pending_ = scene;
   pendingFade_ = std::max(0.0f, fadeSeconds);
 }

@@ -84,13 +84,16 @@ void Scheduler::update(float dt) {
     if (t.elapsed + IntervalAction::kTimeEpsilon < double(t.interval)) continue;
     t.elapsed -= double(t.interval);
     if (t.elapsed < 0) t.elapsed = 0;
-    // Copy: the callback may schedule more timers and move the vector.
-    std::function<void(float)>& cb = timers_[i].callback;
-    float interval = timers_[i].interval;
-    if (cb) {
-      auto fn = cb;
-      fn(interval);
-    }
+    // The callback is taken out of its slot while it runs: it may schedule more timers and
+    // move the vector, or unschedule itself. Swapping, not copying, keeps a steady frame
+    // free of heap allocation whatever the callback holds.
+    std::function<void(float)> fn;
+    fn.swap(timers_[i].callback);
+    const float interval = timers_[i].interval;
+    if (fn) fn(interval);
+    // Put it back unless it was unscheduled, or scheduled again with a new callback.
+    Timer& after = timers_[i];
+    if (!after.removed && !after.callback) after.callback.swap(fn);
   }
   updating_ = false;
   compact();

@@ -230,11 +230,12 @@ TEST_F(Actions, RotateToTurnsTheShortWay) {
     n->setRotation(c.from);
     n->runAction(RotateTo::create(1, c.to));
     float farthest = 0;
-    for (int f = 0; f < 60; ++f) {
+    for (int f = 1; f < 60; ++f) {
       step();
       farthest = std::max(farthest, std::abs(n->rotation() - c.from));
     }
     EXPECT_LE(farthest, 180.0f);
+    step();
     // It ends on the angle it was asked for, not on an equivalent one.
     EXPECT_EQ(n->rotation(), c.to);
   }

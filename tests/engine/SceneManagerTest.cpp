@@ -100,6 +100,7 @@ TEST_F(Screens, OnlyTheLastOfTwoReplacementsShowsAndTheOtherIsReleased) {
   build(c, &destroyedC);
   sm().replaceScene(b.scene);
   sm().replaceScene(c.scene);
+  a.scene.reset();
   b.scene.reset();
   c.scene.reset();
   step(60);
