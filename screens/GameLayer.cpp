@@ -7,38 +7,12 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
+#include "minigames/BalloonScene.h"
+#include "minigames/DogScene.h"
+#include "minigames/EggScene.h"
+#include "minigames/RadishScene.h"
 #include "screens/GameScene.h"
 #include "shared/dataSingleton.h"
-
-// Each game's own screen once it is in the tree; until then a stand-in of the same name.
-#if __has_include("minigames/EggScene.h")
-#include "minigames/EggScene.h"
-#define PARTYGAME_EGG_SCENE() EggScene::createScene()
-#else
-#include "screens/GamePlaceholder.h"
-#define PARTYGAME_EGG_SCENE() GamePlaceholder::createScene("EggScene")
-#endif
-#if __has_include("minigames/RadishScene.h")
-#include "minigames/RadishScene.h"
-#define PARTYGAME_RADISH_SCENE() RadishScene::createScene()
-#else
-#include "screens/GamePlaceholder.h"
-#define PARTYGAME_RADISH_SCENE() GamePlaceholder::createScene("RadishScene")
-#endif
-#if __has_include("minigames/DogScene.h")
-#include "minigames/DogScene.h"
-#define PARTYGAME_DOG_SCENE() DogScene::createScene()
-#else
-#include "screens/GamePlaceholder.h"
-#define PARTYGAME_DOG_SCENE() GamePlaceholder::createScene("DogScene")
-#endif
-#if __has_include("minigames/BalloonScene.h")
-#include "minigames/BalloonScene.h"
-#define PARTYGAME_BALLOON_SCENE() BalloonScene::createScene()
-#else
-#include "screens/GamePlaceholder.h"
-#define PARTYGAME_BALLOON_SCENE() GamePlaceholder::createScene("BalloonScene")
-#endif
 
 namespace {
 
@@ -51,13 +25,13 @@ void playClick() {
 engine::Ref<engine::Scene> gameSceneFor(int gameType) {
   switch (gameType) {
     case 1:
-      return PARTYGAME_EGG_SCENE();
+      return EggScene::createScene();
     case 2:
-      return PARTYGAME_RADISH_SCENE();
+      return RadishScene::createScene();
     case 3:
-      return PARTYGAME_DOG_SCENE();
+      return DogScene::createScene();
     case 4:
-      return PARTYGAME_BALLOON_SCENE();
+      return BalloonScene::createScene();
     default:
       return {};
   }
