@@ -1,0 +1,205 @@
+// The monkey's invariants held against a screen that breaks them one at a time: each case
+// must be reported with a message that says what broke, and the unbroken screen must pass.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Actions.h"
+#include "engine/Layer.h"
+#include "engine/SceneManager.h"
+#include "engine/Sprite.h"
+#include "tests/support/EngineFixture.h"
+#include "tools/monkey/GameRules.h"
+#include "tools/monkey/Invariants.h"
+
+namespace {
+
+using engine::Ref;
+
+// The shared record as a test sets it.
+int gSharedSafe = 1;
+int gSharedHazard = 1;
+bool writeShared(engine::FieldWriter& w) {
+  w.field("safeCount", gSharedSafe);
+  w.field("hazardCount", gSharedHazard);
+  w.field("gameType", 2);
+  return true;
+}
+
+// A game screen whose play fields the test sets: by default a radish game of one safe item
+// and one hazard, nothing revealed yet, in play.
+class FakeGame : public engine::Layer {
+ public:
+  const char* cls = "RadishScene";
+  int safeCount = 1, hazardCount = 1, hazardsFound = 0, playState = 1;
+  std::vector<int> drawOrder{2, 1};
+  std::vector<int> revealed;
+  bool writeRevealed = true;
+
+  const char* className() const override { return cls; }
+  void writeFields(engine::FieldWriter& w) const override {
+    w.field("safeCount", safeCount);
+    w.field("hazardCount", hazardCount);
+    w.field("drawOrder", drawOrder);
+    w.field("playState", playState);
+    w.field("hazardsFound", hazardsFound);
+    if (writeRevealed) w.field(monkey::gameRules(cls)->revealedField, revealed);
+  }
+  // Reveals item i as the game would.
+  void reveal(int i) {
+    revealed.push_back(i);
+    if (drawOrder[size_t(i)] > safeCount) ++hazardsFound;
+  }
+  void showGameOver() {
+    auto curtain = engine::Sprite::create("common/stop.png");
+    curtain->setTag(monkey::gameRules(cls)->curtainTag);
+    addChild(curtain);
+    playState = 0;
+  }
+};
+
+class InvariantsTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    gSharedSafe = gSharedHazard = 1;
+    invariants = monkey::Invariants(monkey::Limits{});
+    engine::setSharedFieldsProvider(&writeShared);
+    game = engine::createAndInit<FakeGame>();
+    auto scene = engine::Scene::create();
+    scene->addChild(game);
+    run(scene);
+    step();
+  }
+  void TearDown() override {
+    engine::setSharedFieldsProvider(nullptr);
+    EngineFixture::TearDown();
+  }
+  // Checks once; returns "" when every invariant holds, else the message.
+  std::string check(monkey::FrameCost cost = {}) {
+    std::string why;
+    return invariants.check(cost, why) ? "" : why;
+  }
+
+  Ref<FakeGame> game;
+  monkey::Invariants invariants{monkey::Limits{}};
+};
+
+TEST_F(InvariantsTest, AGameThatKeepsTheRulesPassesAndItsGameOverIsCountedOnce) {
+  EXPECT_EQ(check(), "");
+  game->reveal(1);  // the safe one
+  EXPECT_EQ(check(), "");
+  game->reveal(0);  // the hazard: the last one
+  game->showGameOver();
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(invariants.gameOvers().at("RadishScene"), 1u);
+  EXPECT_GT(invariants.checksPassed(), 10u);
+}
+
+struct BrokenCase {
+  const char* name;
+  std::function<void(FakeGame&)> breakIt;
+  const char* message;
+};
+
+TEST_F(InvariantsTest, EachBrokenInvariantIsReportedByName) {
+  const std::vector<BrokenCase> cases = {
+      {"shared counts over 20", [](FakeGame&) { gSharedSafe = 15, gSharedHazard = 6; },
+       "the shared counts are safeCount 15 and hazardCount 6"},
+      {"a game's counts are not the shared ones", [](FakeGame&) { gSharedSafe = 2; },
+       "plays with 1 safe and 1 hazards while the shared counts are 2 and 1"},
+      {"draw order with a value twice",
+       [](FakeGame& g) {
+         g.drawOrder = {1, 1};
+       },
+       "drawOrder [1,1] is not a permutation of 1..2"},
+      {"draw order too short", [](FakeGame& g) { g.drawOrder = {1}; },
+       "is not a permutation of 1..2"},
+      {"more hazards found than there are", [](FakeGame& g) { g.hazardsFound = 2; },
+       "hazardsFound is 2 (before: 0) with hazardCount 1"},
+      {"a hazard revealed but not counted", [](FakeGame& g) { g.revealed = {0}; },
+       "revealed 1 hazards (pulledRadishes [0]) but counts hazardsFound 0"},
+      {"an item revealed twice",
+       [](FakeGame& g) {
+         g.revealed = {1, 1};
+       },
+       "names an item twice"},
+      {"game over before the last hazard", [](FakeGame& g) { g.showGameOver(); },
+       "shows game over with 0 of 1 hazards found"},
+      {"the last hazard found and no game over", [](FakeGame& g) { g.reveal(0); },
+       "found all 1 hazards but shows no game over"},
+      {"still in play after game over",
+       [](FakeGame& g) {
+         g.reveal(0);
+         g.showGameOver();
+         g.playState = 1;
+       },
+       "is over but its playState is 1"},
+      {"fields missing", [](FakeGame& g) { g.writeRevealed = false; }, "does not show the fields"},
+      {"the screen left off its rest", [](FakeGame& g) { g.setPosition(1, 0); },
+       "layer rests at (1, 0)"},
+      {"two darts",
+       [](FakeGame& g) {
+         g.cls = "BalloonScene";
+         for (int i = 0; i < 2; ++i) {
+           auto dart = engine::Sprite::create("balloon/dart.png");
+           dart->setTag(30);
+           g.addChild(dart);
+         }
+       },
+       "BalloonScene shows 2 darts"},
+      {"nodes that grow",
+       [](FakeGame& g) {
+         for (int i = 0; i < 200; ++i) g.addChild(engine::Node::create());
+       },
+       "nodes, over the bound of 160"},
+      {"listeners that grow",
+       [](FakeGame&) {
+         for (int i = 0; i < 20; ++i)
+           engine::SceneManager::instance().eventDispatcher().addTouchListener(
+               engine::TouchListener::create(), 1);
+       },
+       "registered listeners, over the bound of 16"},
+      {"actions that grow",
+       [](FakeGame& g) {
+         for (int i = 0; i < 130; ++i)
+           g.runAction(engine::RepeatForever::create(engine::Delay::create(1)));
+       },
+       "running actions, over the bound of 120"},
+      {"callbacks that grow",
+       [](FakeGame& g) {
+         static const char* keys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+         for (const char* k : keys)
+           g.schedule(
+               k, [](float) {}, 1);
+       },
+       "9 scheduled callbacks, over the bound of 8"},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_EQ(check(), "");
+    c.breakIt(*game);
+    EXPECT_NE(check().find(c.message), std::string::npos) << check();
+    TearDown();
+  }
+}
+
+TEST_F(InvariantsTest, ASlowFrameIsOneThatAlsoSpentItsTimeComputing) {
+  const double bound = monkey::Limits{}.frameMs;
+  EXPECT_NE(check({bound * 2, bound * 2}).find("over the"), std::string::npos);
+  // Time spent waiting for the processor (wall clock long, CPU time short) is not the
+  // engine's doing.
+  EXPECT_EQ(check({bound * 2, bound / 2}), "");
+}
+
+TEST_F(InvariantsTest, AScreenThatFailedToBuildIsReported) {
+  run(engine::Scene::create());
+  step();
+  EXPECT_NE(check().find("holds no screen layer"), std::string::npos);
+}
+
+}  // namespace
