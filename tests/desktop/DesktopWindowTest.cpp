@@ -1,0 +1,293 @@
+// The desktop window end to end, under a virtual X display: the app is started as a player
+// would start it, driven by a script (or by the mouse and keyboard), and what it drew is read
+// back from its screenshots and checked pixel by pixel.
+
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "engine/platform/desktop/AdBanner.h"
+#include "tests/desktop/Process.h"
+#include "tests/desktop/Shots.h"
+#include "tests/desktop/TestPictures.h"
+#include "tests/desktop/XGrab.h"
+
+using namespace desktop_test;
+using engine::AdBanner;
+using engine::Size;
+using engine::Vec2;
+
+namespace {
+
+const Size kDesign{540, 960};
+
+std::string shotDir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string dir = std::string(DESKTOP_SHOT_DIR) + "/" + info->name();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+struct AppRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs an executable in the window with a script; the script's `shot` lines name files in
+// dir, so they are written as dir/NAME.
+AppRun runScript(const std::string& exe, const std::string& dir, const std::string& script,
+                 std::vector<std::string> options = {}) {
+  const std::string scriptPath = dir + "/script.txt";
+  std::ofstream(scriptPath) << script;
+  std::vector<std::string> argv{exe, "--script", scriptPath, "--seed", "7"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  Process p;
+  AppRun r;
+  if (!p.start(argv, dir + "/out.jsonl", dir + "/err.txt")) return r;
+  r.status = p.wait(120);
+  r.out = readFile(dir + "/out.jsonl");
+  r.err = readFile(dir + "/err.txt");
+  return r;
+}
+
+std::string shotLine(const std::string& dir, const char* name) {
+  return "shot " + dir + "/" + name + "\n";
+}
+
+#define EXPECT_COLOUR(shot, point, want, tolerance, what)                                   \
+  do {                                                                                      \
+    const Rgba got_ = (shot).at(point);                                                     \
+    EXPECT_TRUE(close(got_, (want), (tolerance)))                                           \
+        << what << " at design " << (point).x << "," << (point).y << ": want " << str(want) \
+        << ", got " << str(got_);                                                           \
+  } while (0)
+
+Rgba rgba(engine::Color4B c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
+// The banner strip's three colours at their places: the light border at its left edge, the
+// dark fill and the first letter's left leg.
+void expectBanner(const Shot& s, float designWidth) {
+  const float x0 = (designWidth - AdBanner::kWidth) / 2;
+  const float letters = x0 + (AdBanner::kWidth - 88) / 2;
+  EXPECT_COLOUR(s, Vec2(x0 + 1, 40), rgba(AdBanner::kBorder), 3, "banner border");
+  EXPECT_COLOUR(s, Vec2(x0 + 60, 40), rgba(AdBanner::kFill), 3, "banner fill");
+  EXPECT_COLOUR(s, Vec2(letters + 4, 40), rgba(AdBanner::kText), 3, "banner letter");
+}
+
+TEST(DesktopWindow, DrawsEveryPictureWhereTheSceneGraphPutsIt) {
+  const std::string dir = shotDir();
+  const AppRun r = runScript(DESKTOP_TESTAPP, dir, "wait 0.1\n" + shotLine(dir, "pictures.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shot s;
+  ASSERT_TRUE(s.load(dir + "/pictures.png", kDesign)) << r.err;
+  EXPECT_EQ(s.image.width, 540);
+  EXPECT_EQ(s.image.height, 960);
+
+  // Rows of a picture run from its top: the first rows are drawn at the top of the sprite.
+  const Vec2 q = kQuartersAt;
+  EXPECT_COLOUR(s, Vec2(q.x - 32, q.y + 32), kTopLeft, 2, "quarters, top left");
+  EXPECT_COLOUR(s, Vec2(q.x + 32, q.y + 32), kTopRight, 2, "quarters, top right");
+  EXPECT_COLOUR(s, Vec2(q.x - 32, q.y - 32), kBottomLeft, 2, "quarters, bottom left");
+  EXPECT_COLOUR(s, Vec2(q.x + 32, q.y - 32), kBottomRight, 2, "quarters, bottom right");
+  // Scale 2 of a 64-pixel picture: 128 wide about its centre, and nothing beyond.
+  EXPECT_COLOUR(s, Vec2(q.x - 62, q.y - 32), kBottomLeft, 2, "quarters' left edge");
+  EXPECT_COLOUR(s, Vec2(q.x - 67, q.y - 32), kBackground, 2, "left of the quarters");
+  EXPECT_COLOUR(s, Vec2(q.x, q.y + 67), kBackground, 2, "above the quarters");
+
+  // Turned a quarter clockwise by its parent: top left goes to top right, and so on round.
+  const Vec2 t = kTurnedAt;
+  EXPECT_COLOUR(s, Vec2(t.x + 32, t.y + 32), kTopLeft, 2, "turned, top right");
+  EXPECT_COLOUR(s, Vec2(t.x + 32, t.y - 32), kTopRight, 2, "turned, bottom right");
+  EXPECT_COLOUR(s, Vec2(t.x - 32, t.y + 32), kBottomLeft, 2, "turned, top left");
+  EXPECT_COLOUR(s, Vec2(t.x - 32, t.y - 32), kBottomRight, 2, "turned, bottom left");
+
+  // Anchored at its bottom-left corner.
+  EXPECT_COLOUR(s, Vec2(kCornerAt.x + 2, kCornerAt.y + 2), kOrange, 2, "corner sprite");
+  EXPECT_COLOUR(s, Vec2(kCornerAt.x + 38, kCornerAt.y + 38), kOrange, 2, "corner sprite");
+  EXPECT_COLOUR(s, Vec2(kCornerAt.x + 45, kCornerAt.y + 20), kBackground, 2, "right of it");
+  EXPECT_COLOUR(s, Vec2(kCornerAt.x + 20, kCornerAt.y - 5), kBackground, 2, "below it");
+
+  EXPECT_COLOUR(s, kFadedAt, over(kRed, 128, kBackground), 3, "red at opacity 128");
+  // A straight-alpha picture: a quarter of white over the background, not a saturated white.
+  EXPECT_COLOUR(s, kGlassAt, over(kGlass, 255, kBackground), 3, "white at alpha 64");
+  EXPECT_COLOUR(s, kHiddenAt, kBackground, 2, "a hidden sprite");
+
+  // Between a red texel and a transparent one the picture fades from red to the background;
+  // the transparent texel's green must not show anywhere in between.
+  const Vec2 e = kEdgeAt;
+  EXPECT_COLOUR(s, Vec2(e.x + 10, e.y + 50), kRed, 2, "edge, red texel");
+  EXPECT_COLOUR(s, Vec2(e.x + 190, e.y + 50), kBackground, 2, "edge, transparent texel");
+  EXPECT_COLOUR(s, Vec2(e.x + 100, e.y + 50), over(kRed, 128, kBackground), 6, "edge, halfway");
+  for (float x = e.x + 50; x <= e.x + 150; x += 5) {
+    const Rgba c = s.at({x, e.y + 50});
+    EXPECT_LE(c.g, kBackground.g + 2) << "green bleeds in at design x " << x << ": " << str(c);
+  }
+
+  // The banner is up from start-up, as the app's Java part says.
+  expectBanner(s, kDesign.width);
+  EXPECT_COLOUR(s, Vec2(270, 90), kBackground, 2, "just above the banner");
+}
+
+TEST(DesktopWindow, FadesThroughBlackToTheNextSceneAndDropsTheBannerWhenHidden) {
+  const std::string dir = shotDir();
+  const std::string script = "tap 440 200\nwait 0.1\n" + shotLine(dir, "no_banner.png") +
+                             "tap 100 200\nwait 0.25\n" + shotLine(dir, "fade_out.png") +
+                             "wait 0.5\n" + shotLine(dir, "fade_in.png") + "wait 0.75\n" +
+                             shotLine(dir, "next.png");
+  const AppRun r = runScript(DESKTOP_TESTAPP, dir, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("touch began at 440.0 200.0"), std::string::npos) << r.err;
+
+  Shot noBanner, out, in, next;
+  ASSERT_TRUE(noBanner.load(dir + "/no_banner.png", kDesign));
+  ASSERT_TRUE(out.load(dir + "/fade_out.png", kDesign));
+  ASSERT_TRUE(in.load(dir + "/fade_in.png", kDesign));
+  ASSERT_TRUE(next.load(dir + "/next.png", kDesign));
+
+  EXPECT_COLOUR(noBanner, Vec2(270, 40), kBackground, 2, "where the banner was");
+  EXPECT_COLOUR(noBanner, Vec2(30, 40), kBackground, 2, "where the banner was");
+
+  // A quarter into the fade the old scene is half veiled, three quarters in the new one is.
+  const Vec2 p{270, 650};
+  for (auto [shot, scene, what] : {std::tuple{&out, kBackground, "fading out"},
+                                   std::tuple{&in, kSecondBackground, "fading in"}}) {
+    const Rgba c = shot->at(p);
+    const double k = double(c.b) / scene.b;
+    EXPECT_GT(k, 0.3) << what << ": " << str(c);
+    EXPECT_LT(k, 0.7) << what << ": " << str(c);
+    EXPECT_TRUE(close(c, over({0, 0, 0, 255}, int(std::lround((1 - k) * 255)), scene), 4))
+        << what << ": a veil of black keeps the scene's hue, got " << str(c);
+  }
+  EXPECT_COLOUR(next, p, kSecondBackground, 2, "after the fade");
+  EXPECT_COLOUR(next, Vec2(270, 40), kSecondBackground, 2, "still no banner");
+}
+
+TEST(DesktopWindow, WithoutJavaThereIsNoBannerStrip) {
+  const std::string dir = shotDir();
+  const AppRun r = runScript(DESKTOP_TESTAPP, dir, shotLine(dir, "no_java.png"), {"--no-java"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shot s;
+  ASSERT_TRUE(s.load(dir + "/no_java.png", kDesign));
+  EXPECT_COLOUR(s, Vec2(270, 40), kBackground, 2, "where the banner would be");
+  EXPECT_COLOUR(s, kFadedAt, over(kRed, 128, kBackground), 3, "red at opacity 128");
+}
+
+TEST(DesktopWindow, ATabletScreenGetsItsDesignHeightAndTheWindowItsShape) {
+  const std::string dir = shotDir();
+  const AppRun r =
+      runScript(DESKTOP_TESTAPP, dir, shotLine(dir, "tablet.png"), {"--screen", "1536x2048"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shot s;
+  const Size design{540, 720};  // 540 wide, 2048 / (1536 / 540) rounded up
+  ASSERT_TRUE(s.load(dir + "/tablet.png", design));
+  EXPECT_EQ(s.image.width, 540);
+  EXPECT_EQ(s.image.height, 720);
+  EXPECT_COLOUR(s, Vec2(kCornerAt.x + 2, kCornerAt.y + 2), kOrange, 2, "corner sprite");
+  EXPECT_COLOUR(s, kFadedAt, over(kRed, 128, kBackground), 3, "red at opacity 128");
+  // The quarters' bottom row reaches into the top of this shorter design area.
+  EXPECT_COLOUR(s, Vec2(kQuartersAt.x - 32, 718), kBottomLeft, 2, "quarters, cut by the top");
+  expectBanner(s, design.width);
+}
+
+// Lines "touch <kind> at|to X Y" the test app wrote, as design points.
+std::vector<Vec2> touches(const std::string& log, const std::string& kind) {
+  std::vector<Vec2> found;
+  const std::regex line("touch " + kind + " (?:at|to) ([-0-9.]+) ([-0-9.]+)");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+       ++it)
+    found.push_back({std::stof((*it)[1]), std::stof((*it)[2])});
+  return found;
+}
+
+void pause(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
+  if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::string dir = shotDir();
+  Process app;
+  ASSERT_TRUE(app.start({DESKTOP_TESTAPP, "--seed", "7"}, dir + "/out.jsonl", dir + "/err.txt"));
+  int status = 0;
+  const std::string id = shell(
+      "timeout 30 xdotool search --sync --onlyvisible --classname '^desktop_testapp$' | head -n1", &status);
+  ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
+  const std::string xdo = "xdotool ";
+
+  // Wider than tall: the portrait picture sits in the middle between two black bars.
+  shell(xdo + "windowsize " + id + " 800 600");
+  for (int i = 0;
+       i < 100 && shell(xdo + "getwindowgeometry " + id).find("800x600") == std::string::npos; ++i)
+    pause(20);
+  pause(500);
+  const engine::Letterbox box = engine::Letterbox::fit(kDesign, 800, 600);
+  ASSERT_EQ(box.height, 600);
+
+  // Press in the middle, drag to the right, let go: one touch, design coordinates.
+  shell(xdo + "mousemove --window " + id + " 400 300 mousedown 1");
+  pause(150);
+  shell(xdo + "mousemove --window " + id + " 420 300");
+  pause(150);
+  shell(xdo + "mouseup 1");
+  pause(150);
+  // A press on a black bar touches nothing; the mouse's back button is the back key.
+  shell(xdo + "mousemove --window " + id + " 50 300 click 1");
+  pause(150);
+  shell(xdo + "click 8");
+  pause(300);
+
+  Image seen;
+  ASSERT_TRUE(grabWindow(std::stoul(id), seen));
+  Shot grabbed;
+  grabbed.image = seen;
+  grabbed.box = box;
+  stbi_write_png((dir + "/grab.png").c_str(), seen.width, seen.height, 4, seen.px.data(),
+                 seen.width * 4);
+  EXPECT_EQ(seen.width, 800);
+  EXPECT_EQ(seen.height, 600);
+  EXPECT_TRUE(close(seen.at(10, 300), {0, 0, 0, 255}, 0)) << "left bar: " << str(seen.at(10, 300));
+  EXPECT_TRUE(close(seen.at(790, 300), {0, 0, 0, 255}, 0)) << "right bar";
+  EXPECT_TRUE(close(seen.at(box.x + 2, 300), kBackground, 2)) << "picture's left edge";
+  EXPECT_TRUE(close(seen.at(box.x + box.width - 3, 300), kBackground, 2)) << "its right edge";
+  EXPECT_COLOUR(grabbed, kFadedAt, over(kRed, 128, kBackground), 3, "red at opacity 128");
+  EXPECT_COLOUR(grabbed, Vec2(270, 40), rgba(AdBanner::kFill), 3, "banner, letterboxed too");
+
+  shell(xdo + "key --window " + id + " Escape");
+  EXPECT_EQ(app.wait(30), 0);
+  const std::string log = readFile(dir + "/err.txt");
+  const std::vector<Vec2> began = touches(log, "began"), moved = touches(log, "moved"),
+                          ended = touches(log, "ended");
+  ASSERT_EQ(began.size(), 1u) << log;
+  const Vec2 expectDown = box.toDesign(400, 300), expectUp = box.toDesign(420, 300);
+  EXPECT_NEAR(began[0].x, expectDown.x, 1.0f);
+  EXPECT_NEAR(began[0].y, 480, 1.0f);
+  ASSERT_FALSE(moved.empty()) << log;
+  EXPECT_NEAR(moved.back().x, expectUp.x, 1.0f);
+  ASSERT_EQ(ended.size(), 1u) << log;
+  EXPECT_NEAR(ended[0].x, expectUp.x, 1.0f);
+  EXPECT_NEAR(ended[0].y, 480, 1.0f);
+  EXPECT_GT(expectUp.x - expectDown.x, 20.0f) << "a drag of 20 window pixels is more design pixels";
+  EXPECT_NE(log.find("back 1"), std::string::npos) << "the mouse's back button" << log;
+  EXPECT_NE(log.find("back 2"), std::string::npos) << "Escape" << log;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "no X display: run this through run_under_xvfb.sh\n");
+    return 77;
+  }
+  return RUN_ALL_TESTS();
+}
