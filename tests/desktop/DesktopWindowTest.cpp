@@ -220,7 +220,8 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   ASSERT_TRUE(app.start({DESKTOP_TESTAPP, "--seed", "7"}, dir + "/out.jsonl", dir + "/err.txt"));
   int status = 0;
   const std::string id = shell(
-      "timeout 30 xdotool search --sync --onlyvisible --classname '^desktop_testapp$' | head -n1", &status);
+      "timeout 30 xdotool search --sync --onlyvisible --classname '^desktop_testapp$' | head -n1",
+      &status);
   ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
   const std::string xdo = "xdotool ";
 
@@ -280,6 +281,100 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   EXPECT_NE(log.find("back 1"), std::string::npos) << "the mouse's back button" << log;
   EXPECT_NE(log.find("back 2"), std::string::npos) << "Escape" << log;
 }
+
+#ifdef PARTYGAME_EXE
+// A picture of the game's own, as the build made it.
+Image resource(const char* path) {
+  Image img;
+  EXPECT_TRUE(img.load(std::string(PARTYGAME_RES_DIR) + "/" + path)) << path;
+  return img;
+}
+
+struct Placed {
+  const char* path;
+  Vec2 at;
+  float scale;
+  Vec2 anchor{0.5f, 0.5f};
+};
+
+// Every picture in the list must show, at its place, in nine of ten of its flat pixels
+// that are not covered (by what the list names as lying over it, or by the banner's strip).
+void expectPictures(const Shot& shot, const char* screen, const std::vector<Placed>& pictures,
+                    const std::vector<std::vector<size_t>>& coveredBy) {
+  const engine::Rect banner{0, 0, 540, AdBanner::kHeight};
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Placed& p = pictures[i];
+    const Image img = resource(p.path);
+    std::vector<engine::Rect> covered{banner};
+    for (size_t j : coveredBy[i]) {
+      const Image other = resource(pictures[j].path);
+      covered.push_back(placed(other, pictures[j].at, pictures[j].scale, pictures[j].anchor));
+    }
+    const PictureCheck c = checkPicture(shot, img, p.at, p.scale, p.anchor, covered);
+    EXPECT_GE(c.sampled, 20) << screen << ": " << p.path << " has too little of it in view";
+    EXPECT_GE(c.matched * 10, c.sampled * 9)
+        << screen << ": " << p.path << " matches at " << c.matched << " of " << c.sampled
+        << " samples; first miss: " << c.firstMiss;
+  }
+}
+
+TEST(DesktopGame, TitleGameChoiceCountPanelAndEggGameShowTheirPictures) {
+  const std::string dir = shotDir();
+  // Positions as the screens lay them out on the 540 x 960 design of a 1080 x 1920 phone.
+  const Vec2 start{270, 320}, eggCard{155, 596};
+  // The count panel has grown to 1.05 about the window's centre.
+  auto panel = [](float x, float y) {
+    return Vec2(270 + 1.05f * (x - 270), 480 + 1.05f * (y - 480));
+  };
+  const Vec2 safePlus = panel(290, 575), ok = panel(210, 340);
+  char taps[256];
+  std::snprintf(taps, sizeof taps, "tap %g %g\n", double(start.x), double(start.y));
+  std::string script =
+      "wait 2.5\n" + shotLine(dir, "title.png") + taps + "wait 1.5\n" + shotLine(dir, "choice.png");
+  std::snprintf(taps, sizeof taps, "tap %g %g\nwait 1.5\n", double(eggCard.x), double(eggCard.y));
+  script += taps + shotLine(dir, "panel.png");
+  std::snprintf(taps, sizeof taps, "tap %g %g\nwait 0.2\ntap %g %g\nwait 1.5\n", double(safePlus.x),
+                double(safePlus.y), double(ok.x), double(ok.y));
+  script += taps + shotLine(dir, "egg.png");
+  const AppRun r = runScript(PARTYGAME_EXE, dir, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  Shot title, choice, count, egg;
+  ASSERT_TRUE(title.load(dir + "/title.png", kDesign));
+  ASSERT_TRUE(choice.load(dir + "/choice.png", kDesign));
+  ASSERT_TRUE(count.load(dir + "/panel.png", kDesign));
+  ASSERT_TRUE(egg.load(dir + "/egg.png", kDesign));
+
+  // The two title words have landed; the start button is over everything.
+  expectPictures(title, "title",
+                 {{"main/main.png", {0, 0}, 0.85f, {0, 0}},
+                  {"main/title.png", {270, 670}, 0.85f},
+                  {"main/game.png", {270, 560}, 0.85f},
+                  {"main/start_1.png", start, 1}},
+                 {{1, 2, 3}, {2, 3}, {3}, {}});
+  expectPictures(choice, "game choice",
+                 {{"game/background.png", {270, 480}, 0.87f},
+                  {"game/egg_1.png", eggCard, 0.8f},
+                  {"game/radish_1.png", {385, 596}, 0.8f},
+                  {"game/dog_1.png", {155, 262}, 0.8f},
+                  {"game/balloon_1.png", {385, 262}, 0.8f}},
+                 {{1, 2, 3, 4}, {}, {}, {}, {}});
+  // Both counts at 0: the plus buttons are lit, the numbers read 0.
+  expectPictures(count, "count panel",
+                 {{"number/number_0.png", panel(215, 575), 0.735f},
+                  {"number/number_0.png", panel(215, 415), 0.735f},
+                  {"number/plus.png", safePlus, 0.735f},
+                  {"number/ok_4.png", ok, 0.735f}},
+                 {{}, {}, {}, {}});
+  // One egg somewhere on the egg game's background.
+  const Image eggBackground = resource("egg/background.png");
+  const PictureCheck c = checkPicture(egg, eggBackground, {270, 480}, 0.85f, {0.5f, 0.5f},
+                                      {{0, 0, 540, AdBanner::kHeight}});
+  EXPECT_GE(c.sampled, 20);
+  EXPECT_GE(c.matched * 100, c.sampled * 85)
+      << "egg background matches at " << c.matched << " of " << c.sampled << "; " << c.firstMiss;
+}
+#endif
 
 }  // namespace
 
