@@ -281,6 +281,11 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
       std::fprintf(stderr, "%s: --monkey: this executable has no monkey\n", program.c_str());
       return 2;
     }
+    if (options.scriptFile) {
+      std::fprintf(stderr, "%s: --monkey: makes its own input and takes no --script\n",
+                   program.c_str());
+      return 2;
+    }
     Host host(std::move(options), createHeadlessPlatform(), false);
     if (!host.launch(executableDir(argc > 0 ? argv[0] : nullptr))) return 1;
     const int status = monkey(host, host.options_);
