@@ -8,10 +8,15 @@ build=$(cd "${1:-build-fuzz}" && pwd)
 seconds=${2:-60}
 res=$build/res
 
-declare -A seeds=(
-  [fuzz_image]="$res/main $res/game $res/number $res/common $res/radish $res/egg $res/dog $res/balloon"
-  [fuzz_sound]="$res/music"
-)
+# Seeds: the built pictures up to 48 KiB (the large backgrounds only slow each run down
+# without reaching other code) and every built sound.
+seed_dir=$build/fuzz-seeds
+rm -rf "$seed_dir"
+mkdir -p "$seed_dir/fuzz_image" "$seed_dir/fuzz_sound"
+[ -d "$res/music" ] || { echo "no built assets in $res (build game_assets)"; exit 1; }
+find "$res" -name '*.png' -size -48k -exec cp {} "$seed_dir/fuzz_image/" \;
+cp "$res"/music/* "$seed_dir/fuzz_sound/"
+declare -A seeds=([fuzz_image]="$seed_dir/fuzz_image" [fuzz_sound]="$seed_dir/fuzz_sound")
 
 status=0
 passed=0
@@ -20,18 +25,13 @@ for target in fuzz_image fuzz_sound; do
   exe=$build/tests/fuzz/$target
   corpus=$build/fuzz-corpus/$target
   mkdir -p "$corpus" "$build/fuzz-artifacts"
-  # shellcheck disable=SC2086
-  for dir in ${seeds[$target]}; do
-    [ -d "$dir" ] || { echo "$target: seed folder $dir is missing (build game_assets)"; exit 1; }
-  done
   echo "== $target: ${seconds}s"
-  # The first folder collects new inputs; the asset folders are only read. Inputs are
-  # capped at 256 KiB so that one slow input cannot eat the run.
-  # shellcheck disable=SC2086
+  # The first folder collects new inputs; the seed folder is only read. Inputs are capped
+  # at 64 KiB so that one slow input cannot eat the run.
   if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$exe" -max_total_time="$seconds" -max_len=262144 -timeout=10 -rss_limit_mb=2048 \
+      "$exe" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
-      "$corpus" ${seeds[$target]} 2>"$build/fuzz-$target.log"; then
+      "$corpus" "${seeds[$target]}" 2>"$build/fuzz-$target.log"; then
     tail -n 60 "$build/fuzz-$target.log"
     echo "$target: FAILED (log: $build/fuzz-$target.log)"
     status=1

@@ -61,7 +61,9 @@ class MonkeyObserver : public engine::Observer {
     // Each distinct warning once: a failing Java call repeats on every game, a bad file
     // is reported once per launch.
     if (priority < engine::kLogWarn || printedLogs_ >= kMaxPrintedLogs) return;
-    if (!printed_.insert(std::string(tag) + ": " + text).second) return;
+    key_.assign(tag).append(": ").append(text);
+    if (printed_.count(key_)) return;
+    printed_.insert(key_);
     ++printedLogs_;
     engine::JsonWriter w(line_);
     line_.clear();
@@ -106,6 +108,7 @@ class MonkeyObserver : public engine::Observer {
   uint64_t count_ = 0;
   uint64_t printedLogs_ = 0;
   std::set<std::string> printed_;
+  std::string key_;
   std::string line_;
 };
 
