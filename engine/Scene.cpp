@@ -8,6 +8,12 @@ Ref<Scene> Scene::create() {
   return createAndInit<Scene>();
 }
 
+Ref<Scene> Scene::createWith(const Ref<Node>& layer) {
+  Ref<Scene> scene = create();
+  if (scene && layer) scene->addChild(layer);
+  return scene;
+}
+
 bool Scene::init() {
   setIgnoreAnchorForPosition(true);
   setAnchorPoint({0.5f, 0.5f});

@@ -9,6 +9,9 @@ namespace engine {
 class Scene : public Node {
  public:
   static Ref<Scene> create();
+  // A new scene holding the given layer (none: an empty scene), as screens' scene factories
+  // make them.
+  static Ref<Scene> createWith(const Ref<Node>& layer);
   bool init() override;
   NodeKind kind() const override { return NodeKind::Scene; }
   // The first child that is a screen layer (a layer that names its class), else null.

@@ -29,10 +29,6 @@ const char* const kBurstPictures[BalloonScene::kColours] = {
     "balloon/balloon_pop_1.png", "balloon/balloon_pop_2.png", "balloon/balloon_pop_3.png",
     "balloon/balloon_pop_4.png", "balloon/balloon_pop_5.png"};
 
-void playEffect(const char* path) {
-  engine::AudioEngine::instance().playEffect(path, false, 1.0f, 0.0f, 1.0f);
-}
-
 // Switches a sprite to one of two pictures, drawn at random.
 void showOneOf(Node* node, const char* first, const char* second) {
   const char* picture = engine::randomInt() % 2 == 0 ? first : second;
@@ -43,9 +39,7 @@ void showOneOf(Node* node, const char* first, const char* second) {
 }  // namespace
 
 Ref<engine::Scene> BalloonScene::createScene() {
-  auto scene = engine::Scene::create();
-  if (auto layer = create()) scene->addChild(layer);
-  return scene;
+  return engine::Scene::createWith(create());
 }
 
 Ref<BalloonScene> BalloonScene::create() {
@@ -170,7 +164,7 @@ void BalloonScene::throwAt(int index) {
   Node* balloon = getChildByTag(index);
   Node* dart = getChildByTag(kDartTag);
   dart->setScale(0.75f);
-  playEffect("music/dart.wav");
+  playSoundEffect("music/dart.wav");
   dart->runAction(engine::MoveTo::create(0.5f, balloon->position()));
 
   using engine::Call;
@@ -247,11 +241,11 @@ void BalloonScene::spriteChangeFail(Node* node) {
 }
 
 void BalloonScene::balloonSound() {
-  playEffect("music/balloon.wav");
+  playSoundEffect("music/balloon.wav");
 }
 
 void BalloonScene::balloonPopSound() {
-  playEffect("music/pop.wav");
+  playSoundEffect("music/pop.wav");
 }
 
 void BalloonScene::initVibrate() {

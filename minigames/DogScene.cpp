@@ -27,10 +27,6 @@ constexpr float kAnimationInterval = 2.4f;
 
 const char* const kBonePictures[3] = {"dog/bone_1.png", "dog/bone_2.png", "dog/bone_3.png"};
 
-void playEffect(const char* path) {
-  engine::AudioEngine::instance().playEffect(path, false, 1.0f, 0.0f, 1.0f);
-}
-
 Ref<engine::Sprite> addSprite(engine::Node& parent, const char* picture, Vec2 anchor, int x, int y,
                               float scale, int tag) {
   auto sprite = engine::Sprite::create(picture);
@@ -45,9 +41,7 @@ Ref<engine::Sprite> addSprite(engine::Node& parent, const char* picture, Vec2 an
 }  // namespace
 
 Ref<engine::Scene> DogScene::createScene() {
-  auto scene = engine::Scene::create();
-  if (auto layer = create()) scene->addChild(layer);
-  return scene;
+  return engine::Scene::createWith(create());
 }
 
 Ref<DogScene> DogScene::create() {
@@ -165,7 +159,7 @@ void DogScene::takeBone(int index) {
         engine::Delay::create(0.5f),
         engine::MoveTo::create(0.5f, Vec2(at.x, -100)),
     });
-    playEffect("music/cat.mov");
+    playSoundEffect("music/cat.mov");
     bone->runAction(fetched);
     return;
   }
@@ -185,7 +179,7 @@ void DogScene::takeBone(int index) {
       engine::RotateBy::create(1, 720),
       engine::EaseIn::create(engine::MoveTo::create(1, Vec2(float(x), float(winHeight + 100))), 2),
   }));
-  playEffect("music/dogbark.wav");
+  playSoundEffect("music/dogbark.wav");
   vibrateAndShake();
   runAction(engine::Sequence::create({
       engine::Delay::create(2),

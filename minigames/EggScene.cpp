@@ -54,10 +54,6 @@ constexpr EggColour kYellow{"egg/egg_3.png",
                             0.6f,
                             "music/bird_2.mp3"};
 
-void playEffect(const char* path) {
-  engine::AudioEngine::instance().playEffect(path, false, 1.0f, 0.0f, 1.0f);
-}
-
 bool contains(const std::vector<int>& list, int value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -65,9 +61,7 @@ bool contains(const std::vector<int>& list, int value) {
 }  // namespace
 
 Ref<engine::Scene> EggScene::createScene() {
-  auto scene = engine::Scene::create();
-  if (auto layer = create()) scene->addChild(layer);
-  return scene;
+  return engine::Scene::createWith(create());
 }
 
 Ref<EggScene> EggScene::create() {
@@ -198,7 +192,7 @@ void EggScene::openEgg(int index) {
     addChild(bird);
     auto flap = engine::Animation::create({colour.birdFrames[0], colour.birdFrames[1]}, 0.3f);
     bird->runAction(engine::RepeatForever::create(engine::FrameAnimation::create(flap)));
-    playEffect(colour.birdSound);
+    playSoundEffect(colour.birdSound);
     const int tx = engine::randomInt() % (2 * winWidth) - winWidth;
     const int ty = winHeight + 100;
     bird->runAction(
@@ -208,7 +202,7 @@ void EggScene::openEgg(int index) {
 
   ++hazardsFound;
   egg->setTexture(textures.addImage(colour.opened));
-  playEffect("music/eggbreak.wav");
+  playSoundEffect("music/eggbreak.wav");
   auto broken = engine::Sprite::create("egg/eggfail.png");
   broken->setAnchorPoint({0.5f, 0.5f});
   broken->setPosition(at.x - 60, at.y + 60);

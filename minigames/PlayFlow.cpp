@@ -17,13 +17,9 @@
 using engine::Ref;
 using engine::Vec2;
 
-namespace {
-
-void playEffect(const char* path) {
+void playSoundEffect(const char* path) {
   engine::AudioEngine::instance().playEffect(path, false, 1.0f, 0.0f, 1.0f);
 }
-
-}  // namespace
 
 int randomBelow(int bound) {
   // Draws at or above the largest multiple of bound would favour the small remainders.
@@ -67,14 +63,14 @@ void PlayScene<State>::menuCallBack(engine::Node* sender) {
   const int t = sender->tag();
   Ref<engine::Scene> next;
   if (t == config_.tags.again) {
-    playEffect("music/click.wav");
+    playSoundEffect("music/click.wav");
     next = newGameScene();
   } else if (t == config_.tags.home) {
-    playEffect("music/click.wav");
+    playSoundEffect("music/click.wav");
     next = GameScene::createScene();
   } else if (t == config_.tags.back) {
     showAd();
-    playEffect("music/click.wav");
+    playSoundEffect("music/click.wav");
     next = GameScene::createScene();
   } else {
     return;
@@ -118,7 +114,7 @@ void PlayScene<State>::actionReady() {
 
 template <class State>
 void PlayScene<State>::soundReadyPlay() {
-  playEffect("music/readystart.mp3");
+  playSoundEffect("music/readystart.mp3");
 }
 
 template <class State>
@@ -219,7 +215,7 @@ void PlayScene<State>::showAd() {
 
 template <class State>
 void PlayScene<State>::soundPlay() {
-  playEffect("music/gameover.mp3");
+  playSoundEffect("music/gameover.mp3");
 }
 
 template <class State>

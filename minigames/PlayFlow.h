@@ -131,6 +131,9 @@ class PlayScene : public engine::Layer {
 void fairShuffle(int* values, int count);
 // An unbiased draw from 0 .. bound - 1 (bound > 0).
 int randomBelow(int bound);
+// Plays a sound effect as every sound of the games is played: once, pitch 1, centred, full
+// gain.
+void playSoundEffect(const char* path);
 
 // A cell of a cols x rows grid, uniformly among those isFree(col, row) accepts; false when
 // none is free. Placement falls back on it when random redraws keep colliding, so that it

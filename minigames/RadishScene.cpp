@@ -34,10 +34,6 @@ constexpr int kMinGapY = 79;
 // with no room costs nothing noticeable.
 constexpr int kMaxRedraws = 100;
 
-void playEffect(const char* path) {
-  engine::AudioEngine::instance().playEffect(path, false, 1.0f, 0.0f, 1.0f);
-}
-
 // One sky layer: the whole picture and, beside it, its left part again, so that the scroll
 // never shows the end of the picture.
 Ref<engine::Layer> makeSky(const char* picture, int winHeight, int wholeTag, int partTag) {
@@ -60,9 +56,7 @@ Ref<engine::Layer> makeSky(const char* picture, int winHeight, int wholeTag, int
 }  // namespace
 
 Ref<engine::Scene> RadishScene::createScene() {
-  auto scene = engine::Scene::create();
-  if (auto layer = create()) scene->addChild(layer);
-  return scene;
+  return engine::Scene::createWith(create());
 }
 
 Ref<RadishScene> RadishScene::create() {
@@ -207,7 +201,7 @@ void RadishScene::pullRadish(int index) {
   if (isSafe(index)) {
     radish->setTexture(textures.addImage("radish/whole.png"));
     radish->runAction(rise);
-    playEffect("music/right.wav");
+    playSoundEffect("music/right.wav");
     return;
   }
   ++hazardsFound;
@@ -220,7 +214,7 @@ void RadishScene::pullRadish(int index) {
           engine::Delay::create(1),
           engine::Show::create(),
       }));
-  playEffect("music/wrong.wav");
+  playSoundEffect("music/wrong.wav");
   gameOverIfLastHazard();
 }
 

@@ -31,9 +31,7 @@ constexpr GameButton kGameButtons[] = {
 }  // namespace
 
 engine::Ref<engine::Scene> GameScene::createScene() {
-  engine::Ref<engine::Scene> scene = engine::Scene::create();
-  scene->addChild(create());
-  return scene;
+  return engine::Scene::createWith(create());
 }
 
 engine::Ref<GameScene> GameScene::create() {

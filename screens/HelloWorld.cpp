@@ -12,9 +12,7 @@
 using engine::Vec2;
 
 engine::Ref<engine::Scene> HelloWorld::createScene() {
-  engine::Ref<engine::Scene> scene = engine::Scene::create();
-  scene->addChild(create());
-  return scene;
+  return engine::Scene::createWith(create());
 }
 
 engine::Ref<HelloWorld> HelloWorld::create() {
