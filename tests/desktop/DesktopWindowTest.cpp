@@ -384,5 +384,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display: run this through run_under_xvfb.sh\n");
     return 77;
   }
+#ifdef DESKTOP_PRELOAD
+  // The apps only, not this process (already running): see keep_libraries_loaded.c.
+  ::setenv("LD_PRELOAD", DESKTOP_PRELOAD, 1);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+#endif
   return RUN_ALL_TESTS();
 }
