@@ -2,11 +2,13 @@
 """Runs the monkey once and checks its summary line.
 
 usage: check_monkey.py PARTYGAME EVENTS SEED [--screen WxH] [--java] [--assets DIR]
-                       [--all-games]
+                       [--screens A,B,...] [--games all|A,B,...]
 
-Every run must end with the summary as its last line, with "events" as asked, no violation
-(exit status 0) and every screen reached. --all-games also asks for at least one game over in
-each of the four games.
+Every run must end with the summary as its last line, with "events" as asked and no
+violation (exit status 0), having reached the screens named by --screens (default: every
+screen) and played the games named by --games to game over at least once (default: none).
+A window can be too short for some screens' buttons to be on it at all; the caller then
+names the screens that can be reached.
 """
 import argparse
 import json
@@ -26,7 +28,8 @@ def main():
     ap.add_argument("--screen")
     ap.add_argument("--java", action="store_true")
     ap.add_argument("--assets")
-    ap.add_argument("--all-games", action="store_true")
+    ap.add_argument("--screens", default=",".join(sorted(SCREENS)))
+    ap.add_argument("--games", default="")
     a = ap.parse_args()
 
     cmd = [a.exe, "--headless", "--monkey", str(a.events), "--seed", a.seed]
@@ -50,12 +53,13 @@ def main():
     need(summary.get("violations") == 0, "violations reported")
     need(summary.get("events") == a.events, f"ran {summary.get('events')} events")
     need(summary.get("checks", 0) > a.events, "fewer checks than events")
-    missing = SCREENS - set(summary.get("screens", []))
+    wanted = set(a.screens.split(","))
+    missing = wanted - set(summary.get("screens", []))
     need(not missing, f"screens never reached: {sorted(missing)}")
-    if a.all_games:
-        overs = summary.get("gameOvers", {})
-        unfinished = sorted(g for g in GAMES if overs.get(g, 0) < 1)
-        need(not unfinished, f"games never played to game over: {unfinished}")
+    games = GAMES if a.games == "all" else set(filter(None, a.games.split(",")))
+    overs = summary.get("gameOvers", {})
+    unfinished = sorted(g for g in games if overs.get(g, 0) < 1)
+    need(not unfinished, f"games never played to game over: {unfinished}")
     if problems:
         print("FAILED: " + "; ".join(problems))
         print("command: " + " ".join(cmd))

@@ -411,9 +411,16 @@ void EventSource::collectTargets() {
 void EventSource::next(MonkeyEvent& e) {
   e = MonkeyEvent();
   const engine::Size win = SceneManager::instance().winSize();
+  // A finger lands on the screen, so every touch is inside the window (its border
+  // included): what lies outside it cannot be pressed.
+  auto onScreen = [&](engine::Vec2 p) -> engine::Vec2 {
+    return {std::clamp(p.x, 0.0f, win.width), std::clamp(p.y, 0.0f, win.height)};
+  };
   auto anywhere = [&]() -> engine::Vec2 {
-    // A little past the edges too: the window's border is where sloppy taps land.
-    return {float(unit() * (win.width + 20) - 10), float(unit() * (win.height + 20) - 10)};
+    // A tenth of them on the border itself, where sloppy taps land.
+    if (unit() < 0.1)
+      return onScreen({float(unit() < 0.5 ? 0 : win.width), float(unit() * win.height)});
+    return {float(unit() * win.width), float(unit() * win.height)};
   };
   auto aimed = [&](MonkeyEvent& ev) {
     collectTargets();
@@ -443,6 +450,7 @@ void EventSource::next(MonkeyEvent& e) {
       ev.at = {chosen->box.minX() + float(unit() * chosen->box.size.width),
                chosen->box.minY() + float(unit() * chosen->box.size.height)};
     }
+    ev.at = onScreen(ev.at);
     ev.aim = chosen->aim;
     ev.tag = chosen->tag;
   };

@@ -84,11 +84,13 @@ bool DesktopPlatform::open(const PlatformConfig& config) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-  // Until the app has set its design resolution the view only knows the device's screen;
-  // the window takes that shape now and its final size at the first frame.
+  // Until the app has set its design resolution the view only knows the device's screen.
+  // The window starts as a 540-wide design of that screen would be, which is what the app
+  // asks for as a rule, so that it seldom has to change size at the first frame (where the
+  // design size is known for sure).
   const Size screen(float(std::max(config.screenWidth, 1)),
                     float(std::max(config.screenHeight, 1)));
-  const Size shape(540, 540 * screen.height / screen.width);
+  const Size shape = fixedWidthDesignSize(screen, 540);
   window_ = SDL_CreateWindow(
       config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(shape.width),
       int(shape.height),
@@ -110,7 +112,7 @@ bool DesktopPlatform::open(const PlatformConfig& config) {
     close();
     return false;
   }
-  fitWindowTo(designSize());
+  fitWindowTo(shape);
 
   audio_.open();
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)

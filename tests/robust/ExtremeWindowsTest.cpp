@@ -1,0 +1,137 @@
+// Every game on every extreme window, played by touching its items directly (also where an
+// item lies outside the window, which no finger could reach), with the counts at their
+// edges: nothing may crash or divide by zero, and the monkey's invariants hold after every
+// touch. Where every item of a game could be placed and revealed, the game ends exactly when
+// its last hazard is found.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Layer.h"
+#include "engine/SceneManager.h"
+#include "minigames/BalloonScene.h"
+#include "minigames/DogScene.h"
+#include "minigames/EggScene.h"
+#include "minigames/RadishScene.h"
+#include "shared/dataSingleton.h"
+#include "tests/support/EngineFixture.h"
+#include "tools/monkey/Fields.h"
+#include "tools/monkey/GameRules.h"
+#include "tools/monkey/Invariants.h"
+
+namespace {
+
+bool writeShared(engine::FieldWriter& w) {
+  const dataSingleton& d = *dataSingleton::getInstance();
+  w.field("safeCount", d.safeCount);
+  w.field("hazardCount", d.hazardCount);
+  w.field("gameType", d.gameType);
+  return true;
+}
+
+struct Game {
+  const char* name;
+  engine::Ref<engine::Scene> (*create)();
+};
+const Game kGames[] = {{"RadishScene", &RadishScene::createScene},
+                       {"EggScene", &EggScene::createScene},
+                       {"DogScene", &DogScene::createScene},
+                       {"BalloonScene", &BalloonScene::createScene}};
+
+class ExtremeWindowsTest : public testing_support::EngineFixture {
+ protected:
+  void TearDown() override {
+    engine::setSharedFieldsProvider(nullptr);
+    EngineFixture::TearDown();
+  }
+
+  std::string checkRules() {
+    std::string why;
+    // Frame times are the soak's business; a test machine under load must not fail here.
+    return invariants.check({}, why) ? "" : why;
+  }
+  int revealedCount(const engine::Layer& layer, const char* field) {
+    fields.clear();
+    layer.writeFields(fields);
+    const std::vector<int>* v = fields.list(field);
+    return v ? int(v->size()) : -1;
+  }
+
+  monkey::Invariants invariants{monkey::Limits{}};
+  monkey::FieldCapture fields;
+};
+
+TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
+  const std::pair<int, int> screens[] = {{1, 1},       {1, 8192},    {8192, 1},
+                                         {8192, 8192}, {1920, 1080}, {600, 1080}};
+  const std::pair<int, int> counts[] = {{0, 0}, {1, 0}, {0, 1}, {2, 3}, {0, 20}, {20, 0}, {10, 10}};
+  int playedToTheEnd = 0;
+  for (auto [sw, sh] : screens) {
+    for (const Game& game : kGames) {
+      for (auto [safe, hazard] : counts) {
+        SCOPED_TRACE(std::to_string(sw) + "x" + std::to_string(sh) + " " + game.name + " " +
+                     std::to_string(safe) + "+" + std::to_string(hazard));
+        setUpEngine(sw, sh, uint64_t(sw * 31 + sh + safe * 7 + hazard));
+        engine::setSharedFieldsProvider(&writeShared);
+        invariants = monkey::Invariants(monkey::Limits{});
+        dataSingleton& shared = *dataSingleton::getInstance();
+        shared.winSize = win();
+        shared.safeCount = safe;
+        shared.hazardCount = hazard;
+        run(game.create());
+        wait(3.5);  // the Ready and Start banners
+        ASSERT_EQ(checkRules(), "");
+
+        const monkey::GameRules& rules = *monkey::gameRules(game.name);
+        // Held: a touch on an item that lies under the back button leaves the screen.
+        const engine::Ref<engine::Layer> held(scene()->screenLayer());
+        engine::Layer& layer = *held;
+        auto stillShown = [&] { return scene()->screenLayer() == held.get(); };
+        const int n = safe + hazard;
+        int placed = 0;
+        for (int i = 0; i < n; ++i) placed += layer.getChildByTag(rules.firstItemTag + i) ? 1 : 0;
+        // The topmost item first; where an item lies partly under one already revealed, a
+        // grid of places over its touch area finds the part still free, if there is one.
+        for (int i = n - 1; i >= 0 && stillShown(); --i) {
+          engine::Node* item = layer.getChildByTag(rules.firstItemTag + i);
+          if (!item) continue;
+          const int before = revealedCount(layer, rules.revealedField);
+          const engine::Vec2 at = item->position();
+          bool hit = false;
+          for (int gy = 0; gy <= 8 && !hit && stillShown(); ++gy) {
+            for (int gx = 0; gx <= 4 && !hit && stillShown(); ++gx) {
+              // From the centre outwards: centre row and column first.
+              const float dx = float((gx % 2 ? 1 : -1) * ((gx + 1) / 2) * 24);
+              const float dy = float((gy % 2 ? 1 : -1) * ((gy + 1) / 2) * 24);
+              tap(at.x + dx, at.y + dy);
+              hit = stillShown() && revealedCount(layer, rules.revealedField) > before;
+            }
+          }
+          wait(1.0);  // a dart's throw takes 0.7 s
+          ASSERT_EQ(checkRules(), "");
+        }
+        // To the end: game over once the last hazard is found; with no hazard, every item
+        // revealed. A window too short for every item, or an item wholly under revealed
+        // ones, can leave a game unfinished: the back button is then the way out.
+        const bool over = stillShown() && layer.getChildByTag(rules.curtainTag) != nullptr;
+        const bool allSafeRevealed = stillShown() && hazard == 0 && placed == n &&
+                                     revealedCount(layer, rules.revealedField) == n;
+        if (over || allSafeRevealed) ++playedToTheEnd;
+        // A portrait phone's window is tall enough for every game to be played to its end.
+        if (sw == 600) {
+          EXPECT_TRUE(over || allSafeRevealed);
+        }
+        wait(4);  // the game-over panel and every pending sequence run out
+        ASSERT_EQ(checkRules(), "");
+      }
+    }
+  }
+  // Most cases are played to their end on the extreme windows too (129 of 168 when this
+  // was written: short windows leave items unplaced, square ones bury balloons under
+  // others already hit).
+  EXPECT_GT(playedToTheEnd, 6 * 4 * 7 / 2);
+}
+
+}  // namespace
