@@ -55,9 +55,12 @@ test-fuzz: deps
 	cmake --build build-fuzz --target fuzz_all -j $(JOBS)
 	tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
+# The benchmarks (engine cost of a frame, allocations per frame, whole games headless), then
+# the whole-process figures in a window under Xvfb (bench/desktop_figures.sh); both are
+# described in docs/PERFORMANCE.md.
 bench: build
-	cmake --build --preset default --target benchmarks -j $(JOBS)
 	./build/bench/benchmarks
+	bench/desktop_figures.sh build
 
 clean:
 	rm -rf build build-asan

@@ -12,22 +12,23 @@
 #include "engine/Observer.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "engine/Texture.h"
 #include "engine/View.h"
 
 namespace bench {
 
 using namespace engine;
 
-void setUpEngine(uint64_t seed) {
+void setUpEngine(uint64_t seed, int screenWidth, int screenHeight, bool keepPixels) {
   SceneManager& sm = SceneManager::instance();
   sm.purge();
   AudioEngine::instance().purge();
   Resources::setRoot(PARTYGAME_RES_DIR);
   seedRandom(seed);
-  auto view = View::create("device", Rect(0, 0, 1080, 1920));
+  auto view = View::create("device", Rect(0, 0, float(screenWidth), float(screenHeight)));
   view->setDesignResolutionSize(540, 960, ResolutionPolicy::FixedWidth);
   sm.setView(view);
-  sm.textureCache().setKeepPixels(false);
+  sm.textureCache().setKeepPixels(keepPixels);
   setObserver(nullptr);
   setLogToStderr(false);
 }
@@ -41,6 +42,7 @@ void tearDownEngine() {
 namespace {
 
 std::string* gScript = nullptr;
+size_t gPeakInUse = 0;
 int64_t gFramesStepped = 0;
 int64_t gUnrecordedFrames = 0;
 
@@ -85,6 +87,37 @@ void tap(Vec2 point) {
   EventDispatcher& input = SceneManager::instance().eventDispatcher();
   input.touchBegan(0, point);
   input.touchEnded(0, point);
+  gPeakInUse = std::max(gPeakInUse, texturesInUseBytes());
+}
+
+namespace {
+
+void collectTextures(const Node& node, std::vector<const Texture*>& out) {
+  Rect unused;
+  if (const Texture* t = node.drawnTexture(unused)) out.push_back(t);
+  for (const auto& child : node.children()) collectTextures(*child, out);
+}
+
+}  // namespace
+
+size_t texturesInUseBytes() {
+  SceneManager& sm = SceneManager::instance();
+  std::vector<const Texture*> used;
+  if (const Scene* s = sm.runningScene()) collectTextures(*s, used);
+  if (const Scene* s = sm.outgoingScene()) collectTextures(*s, used);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  size_t bytes = 0;
+  for (const Texture* t : used) bytes += t->byteSize();
+  return bytes;
+}
+
+size_t peakTexturesInUseBytes() {
+  return gPeakInUse;
+}
+
+void resetPeakTexturesInUse() {
+  gPeakInUse = 0;
 }
 
 void keyBack() {

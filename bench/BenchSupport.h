@@ -15,8 +15,10 @@ namespace bench {
 
 // The engine as the headless host sets it up for a 1080 x 1920 device: the 540-wide design,
 // the build's pictures and sounds (sizes only, no pixels kept), no observer, no log output,
-// a seeded random source. Everything of an earlier benchmark is let go first.
-void setUpEngine(uint64_t seed = 1);
+// a seeded random source. Everything of an earlier benchmark is let go first. A renderer
+// needs the pictures' pixels kept, and may want another screen.
+void setUpEngine(uint64_t seed = 1, int screenWidth = 1080, int screenHeight = 1920,
+                 bool keepPixels = false);
 // Lets go of every scene, action, listener and texture.
 void tearDownEngine();
 
@@ -54,6 +56,14 @@ engine::Rect itemArea(const engine::Node& item);
 // The first node with this tag anywhere under root, searched depth first with later children
 // first (the one drawn on top); null when there is none.
 engine::Node* findDeep(engine::Node& root, int tag);
+// Bytes of the distinct pictures the running scene (and, during a fade, the scene being
+// left) draws now: sprites' textures and buttons' shown pictures. A lower bound of what a
+// cache that kept only pictures in use would hold.
+size_t texturesInUseBytes();
+// The largest texturesInUseBytes seen at a tap since the last reset.
+size_t peakTexturesInUseBytes();
+void resetPeakTexturesInUse();
+
 // The centre of a node's content in window coordinates.
 engine::Vec2 worldCentre(const engine::Node& node);
 

@@ -40,7 +40,7 @@ Ref<Layer> spriteField(int count) {
 // everything animates at once.
 void BM_SpritesWithActions(benchmark::State& state) {
   const int count = int(state.range(0));
-  bench::runFrameWindows(state, [&] {
+  bench::runFrameWindows(state, [&](std::string&) {
     bench::setUpEngine();
     Ref<Layer> layer = spriteField(count);
     int i = 0;
@@ -64,7 +64,7 @@ BENCHMARK(BM_SpritesWithActions)->Arg(50)->Arg(200)->Arg(1000);
 void BM_SequenceHeavy(benchmark::State& state) {
   const int count = int(state.range(0));
   int calls = 0;
-  bench::runFrameWindows(state, [&] {
+  bench::runFrameWindows(state, [&](std::string&) {
     bench::setUpEngine();
     Ref<Layer> layer = spriteField(count);
     auto flap = Animation::create({"egg/bird_1.png", "egg/bird_2.png"}, 0.05f);
@@ -116,7 +116,7 @@ BENCHMARK(BM_BuildDrawList)->Arg(50)->Arg(200)->Arg(1000);
 // A fade between two scenes of sprites: the transition's own bookkeeping and the veil quad
 // on top of the frame.
 void BM_FadeTransition(benchmark::State& state) {
-  bench::runFrameWindows(state, [] {
+  bench::runFrameWindows(state, [](std::string&) {
     bench::setUpEngine();
     spriteField(100);
     bench::step(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "bench/BenchSupport.h"
 #include "bench/CountingAllocator.h"
@@ -11,10 +12,16 @@ namespace bench {
 
 using namespace engine;
 
-void runFrameWindows(benchmark::State& state, const std::function<int()>& prepare) {
+void runFrameWindows(benchmark::State& state, const std::function<int(std::string&)>& scenario) {
+  std::string why;
+  auto prepare = [&] { return scenario(why); };
   ActionManager& actions = SceneManager::instance().actionManager();
   DrawList list;
   int left = prepare();
+  if (left < 0) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   // Sample the scenario's size part-way into its first window, once it is in full swing.
   const int sampleAfter = std::min(left / 2, 30);
   // Grow the kept storage to this screen first, as the first frames on a device would.
@@ -27,6 +34,11 @@ void runFrameWindows(benchmark::State& state, const std::function<int()>& prepar
     if (left <= 0) {
       state.PauseTiming();
       left = prepare();
+      if (left < 0) {
+        // A skipped benchmark's clock stays stopped; its loop ends here.
+        state.SkipWithError(why.c_str());
+        break;
+      }
       state.ResumeTiming();
     }
     const uint64_t before = allocationCount();

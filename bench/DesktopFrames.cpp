@@ -1,0 +1,122 @@
+// Frame times in a real window: the busiest moments of each screen (bench/Scenarios.cpp)
+// advanced, flattened and drawn by the desktop backend, one frame after another, each timed
+// from the start of its update to the return of its buffer swap. Run it under Xvfb with the
+// software renderer for the figures in docs/PERFORMANCE.md (bench/desktop_figures.sh).
+//
+//   desktop_frames [--frames N] [--screen WxH] [--only NAME]
+//
+// Prints one line per scenario: frames measured, median, 99th percentile and the slowest
+// frame in milliseconds, and the heap allocations per frame (the driver's included).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "bench/CountingAllocator.h"
+#include "bench/Scenarios.h"
+#include "engine/DrawList.h"
+#include "engine/SceneManager.h"
+#include "engine/platform/desktop/DesktopPlatform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+void drainEvents(engine::Platform& platform) {
+  engine::InputEvent e;
+  while (platform.pollEvent(e)) {
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 600;
+  int screenW = 540, screenH = 960;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const bool more = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--frames") && more) {
+      frames = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--screen") && more &&
+               std::sscanf(argv[i + 1], "%dx%d", &screenW, &screenH) == 2) {
+      ++i;
+    } else if (!std::strcmp(argv[i], "--only") && more) {
+      only = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--frames N] [--screen WxH] [--only NAME]\n", argv[0]);
+      return 2;
+    }
+  }
+
+  bench::setUpEngine(1, screenW, screenH, true);
+  std::unique_ptr<engine::Platform> platform = engine::createDesktopPlatform();
+  engine::PlatformConfig config;
+  config.screenWidth = screenW;
+  config.screenHeight = screenH;
+  if (!platform->open(config)) {
+    std::fprintf(stderr, "the desktop platform could not be opened (no display?)\n");
+    return 1;
+  }
+
+  // The driver sets the window's buffers up over its first swaps: not a frame of the game.
+  engine::DrawList list;
+  for (int i = 0; i < 3; ++i) platform->present(list);
+
+  std::printf("%-18s %7s %9s %9s %9s %12s\n", "scenario", "frames", "median_ms", "p99_ms", "max_ms",
+              "allocs/frame");
+  int status = 0;
+  for (const bench::FrameScenario& s : bench::frameScenarios()) {
+    if (!only.empty() && s.name != only) continue;
+    bench::setUpEngine(1, screenW, screenH, true);
+    std::vector<double> times;
+    times.reserve(size_t(frames));
+    uint64_t allocations = 0;
+    std::string why;
+    while (int(times.size()) < frames) {
+      const int window = s.prepare(why);
+      if (window < 0) break;
+      // Pictures new to this window are uploaded (and settled in the driver) by two
+      // untimed presents first: the figure is of frames in the middle of the moment, not of
+      // a screen's first frame.
+      engine::buildDrawList(list);
+      for (int i = 0; i < 2; ++i) platform->present(list);
+      drainEvents(*platform);
+      for (int k = 0; k < window && int(times.size()) < frames; ++k) {
+        const uint64_t before = bench::allocationCount();
+        const Clock::time_point t0 = Clock::now();
+        engine::SceneManager::instance().frame(1.0f / 60);
+        engine::buildDrawList(list);
+        platform->present(list);
+        const Clock::time_point t1 = Clock::now();
+        allocations += bench::allocationCount() - before;
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        drainEvents(*platform);
+      }
+    }
+    if (times.empty()) {
+      std::printf("%-18s failed: %s\n", s.name.c_str(), why.c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%-18s %7zu %9.3f %9.3f %9.3f %12.2f\n", s.name.c_str(), times.size(),
+                percentile(times, 0.5), percentile(times, 0.99),
+                *std::max_element(times.begin(), times.end()),
+                double(allocations) / double(times.size()));
+    std::fflush(stdout);
+  }
+  bench::tearDownEngine();
+  platform->close();
+  return status;
+}
