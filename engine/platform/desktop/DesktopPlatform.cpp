@@ -6,7 +6,10 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "engine/Log.h"
@@ -53,11 +56,25 @@ class DesktopPlatform : public Platform {
   std::vector<SDL_GameController*> controllers_;
   Size sizedFor_;       // the design size the window was last sized for
   bool shown_ = false;  // shown at the first frame, once the design size is known
+  bool firstFrameStamped_ = false;
   bool fingerDown_ = false;
   bool minimised_ = false;
   bool backgroundPending_ = false;
   Vec2 lastFinger_;
 };
+
+// With PARTYGAME_FIRST_FRAME_STAMP set, the first frame handed to the window system is marked
+// by one line on standard error with the wall clock, so that start-up can be measured from
+// outside the process (bench/desktop_figures.sh). The GL work is finished first, so the
+// stamp is not earlier than the pixels.
+void stampFirstFrame() {
+  if (!std::getenv("PARTYGAME_FIRST_FRAME_STAMP")) return;
+  glFinish();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::fprintf(stderr, "first-frame-stamp %lld.%09ld\n", static_cast<long long>(now.tv_sec),
+               now.tv_nsec);
+}
 
 Size designSize() {
   const Size s = SceneManager::instance().winSize();
@@ -293,6 +310,10 @@ void DesktopPlatform::present(const DrawList& frame) {
   if (banner_.visible()) renderer_.add(banner_.strip(design));
   renderer_.end();
   SDL_GL_SwapWindow(window_);
+  if (!firstFrameStamped_) {
+    firstFrameStamped_ = true;
+    stampFirstFrame();
+  }
 }
 
 double DesktopPlatform::now() {
