@@ -213,17 +213,21 @@ void pause(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Starts the test app in real time (no script) and returns its window's id, once shown.
+std::string startInWindow(Process& app, const std::string& dir) {
+  if (!app.start({DESKTOP_TESTAPP, "--seed", "7"}, dir + "/out.jsonl", dir + "/err.txt")) return "";
+  return shell(
+      "timeout 30 xdotool search --sync --onlyvisible --classname '^desktop_testapp$' | head -n1");
+}
+
+const std::string xdo = "xdotool ";
+
 TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
   const std::string dir = shotDir();
   Process app;
-  ASSERT_TRUE(app.start({DESKTOP_TESTAPP, "--seed", "7"}, dir + "/out.jsonl", dir + "/err.txt"));
-  int status = 0;
-  const std::string id = shell(
-      "timeout 30 xdotool search --sync --onlyvisible --classname '^desktop_testapp$' | head -n1",
-      &status);
+  const std::string id = startInWindow(app, dir);
   ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
-  const std::string xdo = "xdotool ";
 
   // Wider than tall: the portrait picture sits in the middle between two black bars.
   shell(xdo + "windowsize " + id + " 800 600");
@@ -375,6 +379,42 @@ TEST(DesktopGame, TitleGameChoiceCountPanelAndEggGameShowTheirPictures) {
       << "egg background matches at " << c.matched << " of " << c.sampled << "; " << c.firstMiss;
 }
 #endif
+
+TEST(DesktopWindow, HidingTheWindowLiftsTheFingerAndGoesToTheBackground) {
+  if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::string dir = shotDir();
+  Process app;
+  const std::string id = startInWindow(app, dir);
+  ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
+  shell(xdo + "mousemove --window " + id + " 270 480 mousedown 1");
+  pause(200);
+  // Without a window manager nothing can minimise a window; unmapping it is what a window
+  // manager does when it does.
+  shell(xdo + "windowunmap --sync " + id);
+  pause(300);
+  shell(xdo + "windowmap --sync " + id);
+  pause(300);
+  shell(xdo + "mouseup 1");
+  pause(200);
+  // Two backs end the test app; apart, or the window system takes them for a key repeat.
+  shell(xdo + "key --window " + id + " Escape");
+  pause(200);
+  shell(xdo + "key --window " + id + " Escape");
+  EXPECT_EQ(app.wait(30), 0);
+  const std::string log = readFile(dir + "/err.txt");
+  const size_t began = log.find("touch began at 270.0 480.0"), ended = log.find("touch ended"),
+               background = log.find("D/desktop-test: background"),
+               foreground = log.find("D/desktop-test: foreground");
+  ASSERT_NE(began, std::string::npos) << log;
+  ASSERT_NE(ended, std::string::npos) << "the finger is lifted when the window goes\n" << log;
+  ASSERT_NE(background, std::string::npos) << log;
+  ASSERT_NE(foreground, std::string::npos) << log;
+  EXPECT_LT(began, ended);
+  EXPECT_LT(ended, background);
+  EXPECT_LT(background, foreground);
+  // The button let go of after the window came back belongs to no touch.
+  EXPECT_EQ(touches(log, "ended").size(), 1u) << log;
+}
 
 }  // namespace
 

@@ -239,8 +239,11 @@ bool DesktopPlatform::translate(const SDL_Event& e, InputEvent& out) {
         case SDL_WINDOWEVENT_CLOSE:
           out.type = Type::Quit;
           return true;
+        // A window can also be hidden without being minimised (unmapped by the window
+        // manager, or with no window manager at all): either way nobody sees the game.
         case SDL_WINDOWEVENT_MINIMIZED:
-          if (minimised_) return false;
+        case SDL_WINDOWEVENT_HIDDEN:
+          if (minimised_ || !shown_) return false;
           minimised_ = true;
           // A finger cannot stay on a screen that went away: it is lifted first.
           if (fingerDown_) {
