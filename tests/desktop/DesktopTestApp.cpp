@@ -4,9 +4,14 @@
 // known place in a screenshot. Touches and back keys are written to the log, so the test can
 // see what reached the game through the window.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "engine/Actions.h"
 #include "engine/Application.h"
 #include "engine/JavaBridge.h"
 #include "engine/Layer.h"
@@ -15,6 +20,7 @@
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/View.h"
+#include "tests/desktop/AllocationCounter.h"
 #include "tests/desktop/TestPictures.h"
 
 using namespace engine;
@@ -23,6 +29,31 @@ using namespace desktop_test;
 namespace {
 
 constexpr const char* kTag = "desktop-test";
+
+// Allocations in each second of the first scene, from its second second on (the first one
+// loads and uploads everything).
+constexpr int kSeconds = 8;
+long gPerSecond[kSeconds] = {};
+int gSecondsCounted = 0;
+long gLastCount = 0;
+
+void countSecond() {
+  const long now = desktop_test::allocationCount();
+  if (gSecondsCounted > 0 && gSecondsCounted <= kSeconds)
+    gPerSecond[gSecondsCounted - 1] = now - gLastCount;
+  ++gSecondsCounted;
+  gLastCount = now;
+}
+
+void reportAllocations() {
+  char text[256] = "allocations per second of a steady scene:";
+  const int seconds = std::min(gSecondsCounted - 1, kSeconds);
+  for (int i = 0; i < seconds; ++i) {
+    const size_t used = std::char_traits<char>::length(text);
+    std::snprintf(text + used, sizeof text - used, " %ld", gPerSecond[i]);
+  }
+  logWrite(kLogDebug, kTag, "%s (%ld in all)", text, desktop_test::allocationCount());
+}
 
 Ref<Texture> picture(const char* name, int w, int h, const std::vector<Rgba>& px) {
   std::vector<uint8_t> bytes;
@@ -64,6 +95,7 @@ class TestLayer : public Layer {
   }
   void onKeyReleased(KeyCode key, Event*) override {
     if (key != KeyCode::Back) return;
+    if (gBacks == 0) reportAllocations();
     logWrite(kLogDebug, kTag, "back %d", ++gBacks);
     // The first back only shows that it arrived; the second ends the app.
     if (gBacks >= 2) SceneManager::instance().end();
@@ -112,6 +144,12 @@ Ref<Scene> picturesScene() {
   Ref<Sprite> hidden = sprite(plain("desktop/green", 60, 60, kGreen), kHiddenAt);
   hidden->setVisible(false);
   layer->addChild(hidden);
+
+  // Something that moves every frame, where no check looks, and the second counter.
+  Ref<Sprite> mover = sprite(plain("desktop/mover", 20, 20, kOrange), {480, 400});
+  mover->runAction(RepeatForever::create(Sequence::create(
+      {MoveBy::create(0.5f, {30, 0}), MoveBy::create(0.5f, {-30, 0}), Call::create(countSecond)})));
+  layer->addChild(mover);
 
   scene->addChild(layer);
   return scene;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "engine/platform/desktop/AdBanner.h"
@@ -170,6 +171,24 @@ TEST(DesktopWindow, FadesThroughBlackToTheNextSceneAndDropsTheBannerWhenHidden) 
   }
   EXPECT_COLOUR(next, p, kSecondBackground, 2, "after the fade");
   EXPECT_COLOUR(next, Vec2(270, 40), kSecondBackground, 2, "still no banner");
+}
+
+TEST(DesktopWindow, ASteadySceneDrawnInTheWindowAllocatesNothing) {
+  // Something moves every frame and the banner is asked for every frame; the pictures are
+  // all uploaded in the first second, which is not counted.
+  const std::string dir = shotDir();
+  const AppRun r = runScript(DESKTOP_TESTAPP, dir, "wait 6\nkey back\nkey back\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  const std::regex line("allocations per second of a steady scene:([ 0-9]*) \\(([0-9]+) in all\\)");
+  ASSERT_TRUE(std::regex_search(r.err, m, line)) << r.err;
+  EXPECT_GT(std::stol(m[2]), 1000) << "the counter sees the start-up's allocations";
+  std::istringstream seconds(m[1]);
+  std::vector<long> counts;
+  for (long n; seconds >> n;) counts.push_back(n);
+  ASSERT_GE(counts.size(), 4u) << r.err;
+  for (size_t i = 0; i < counts.size(); ++i)
+    EXPECT_EQ(counts[i], 0) << "second " << i + 2 << " of the scene allocated";
 }
 
 TEST(DesktopWindow, WithoutJavaThereIsNoBannerStrip) {
