@@ -50,8 +50,9 @@ class Invariants {
   const std::map<std::string, uint64_t>& gameOvers() const { return gameOvers_; }
   // Screens built and run, by class name.
   const std::map<std::string, uint64_t>& visits() const { return visits_; }
-  // The app was started afresh (after it ended): the next screen is a new one.
-  void relaunched() { screen_ = nullptr; }
+  // A scene change or a new launch: the next screen checked is a new one, even if it was
+  // built where the last one was.
+  void screenChanged() { screen_ = nullptr; }
   // The largest counts seen so far (frameMs unused).
   const Limits& peaks() const { return peak_; }
 

@@ -86,8 +86,11 @@ class MonkeyObserver : public engine::Observer {
   }
   void onScene(const char* screen, const char* transition, float duration) override {
     keep("scene %s %s %g", screen, transition, double(duration));
+    if (invariants) invariants->screenChanged();
   }
   void onEnd() override { keep("end"); }
+
+  Invariants* invariants = nullptr;
 
   // The kept events, oldest first.
   template <class F>
@@ -186,7 +189,7 @@ void Driver::relaunchIfEnded() {
   SceneManager& sm = SceneManager::instance();
   if (!sm.endRequested()) return;
   sm.purge();
-  invariants_.relaunched();
+  invariants_.screenChanged();
   ++launches_;
   engine::Application::instance()->onLaunchFinished();
 }
@@ -308,6 +311,7 @@ void Driver::summary(uint64_t events, uint64_t violations) {
 }
 
 int Driver::run() {
+  observer_.invariants = &invariants_;
   engine::setObserver(&observer_);
   engine::setLogToStderr(false);
   const uint64_t total = *options_.monkeyEvents;
