@@ -74,7 +74,7 @@ EOF
 
 # --- Peak memory over a play through all four games --------------------------------------------
 seed="$("$build/bench/playthrough_script" "$work/play.txt")"
-peak() {  # peak resident memory in MB of partygame with the given options, and a check
+peak() {  # peak resident memory in MiB of partygame with the given options, and a check
   python3 - "$work" "$game" --screen 540x960 --seed "$seed" --script "$work/play.txt" "$@" << 'EOF'
 import os, subprocess, sys
 work, cmd = sys.argv[1], sys.argv[2:]
@@ -96,10 +96,10 @@ window_java="$(peak)"
 window_nojava="$(peak --no-java)"
 headless_java="$(peak --headless)"
 headless_nojava="$(peak --headless --no-java)"
-echo "  window, software renderer, JVM: $window_java MB (budget 150 MB)"
-echo "  window, software renderer, no JVM: $window_nojava MB"
-echo "  headless, JVM: $headless_java MB"
-echo "  headless, no JVM: $headless_nojava MB"
+echo "  window, software renderer, JVM: $window_java MiB (budget 150 MB)"
+echo "  window, software renderer, no JVM: $window_nojava MiB"
+echo "  headless, JVM: $headless_java MiB"
+echo "  headless, no JVM: $headless_nojava MiB"
 
 # --- Texture memory ------------------------------------------------------------------------------
 "$build/bench/benchmarks" --benchmark_filter='BM_PlayThroughAllGames' --benchmark_format=json \
