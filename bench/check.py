@@ -15,9 +15,7 @@ import tempfile
 
 # Steady-state frames that allocate for a known reason, with the reason. A fix of the cause
 # should remove its line here.
-KNOWN_ALLOCATING = {
-    "BM_Frame_DogIdle": "DogScene::scheduleCallback builds two new sequences every 2.4 s",
-}
+KNOWN_ALLOCATING = {}
 
 
 def check_benchmarks(exe):

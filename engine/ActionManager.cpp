@@ -23,7 +23,12 @@ void ActionManager::addAction(const Ref<Action>& action, Node* target, bool paus
   if (!action || !target) return;
   Element* e = find(target);
   if (!e) {
-    elements_.push_back({Ref<Node>(target), {}, paused});
+    std::vector<Ref<Action>> actions;
+    if (!spare_.empty()) {
+      actions = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    elements_.push_back({Ref<Node>(target), std::move(actions), paused});
     e = &elements_.back();
   }
   action->addedInPass = updating_ ? pass_ : 0;
@@ -95,11 +100,20 @@ size_t ActionManager::totalActions() const {
 
 void ActionManager::compact() {
   if (updating_) return;
-  for (auto& e : elements_)
+  size_t kept = 0;
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    Element& e = elements_[i];
     e.actions.erase(std::remove(e.actions.begin(), e.actions.end(), nullptr), e.actions.end());
-  elements_.erase(std::remove_if(elements_.begin(), elements_.end(),
-                                 [](const Element& e) { return e.actions.empty(); }),
-                  elements_.end());
+    if (e.actions.empty()) {
+      // Keep the emptied list's storage for the next node that gets an action: a node whose
+      // actions end and start again every cycle then costs no allocation.
+      if (spare_.size() < kMaxSpareLists) spare_.push_back(std::move(e.actions));
+      continue;
+    }
+    if (kept != i) elements_[kept] = std::move(e);
+    ++kept;
+  }
+  elements_.resize(kept);
 }
 
 void ActionManager::update(float dt) {

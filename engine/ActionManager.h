@@ -37,7 +37,9 @@ class ActionManager {
   const Element* find(const Node* target) const;
   void compact();
 
+  static constexpr size_t kMaxSpareLists = 64;
   std::vector<Element> elements_;
+  std::vector<std::vector<Ref<Action>>> spare_;
   uint64_t pass_ = 0;
   bool updating_ = false;
 };

@@ -92,16 +92,29 @@ void DogScene::initBG() {
 }
 
 void DogScene::scheduleCallback(float) {
-  getChildByTag(kHeadTag)->runAction(engine::Sequence::create({
-      engine::RotateTo::create(0.7f, -10),
-      engine::RotateTo::create(0.7f, 0),
-      engine::Delay::create(1),
-  }));
-  getChildByTag(kNoseTag)->runAction(engine::Sequence::create({
-      engine::Delay::create(1.4f),
-      engine::ScaleTo::create(0.5f, 1.0f),
-      engine::ScaleTo::create(0.5f, 0.0f),
-  }));
+  // The two cycles are built once and run again every interval: an idle dog screen then
+  // allocates nothing from frame to frame. Each cycle lasts exactly the interval and ends in
+  // the frame's action update, before the scheduler starts the next one.
+  if (!headCycle) {
+    headCycle = engine::Sequence::create({
+        engine::RotateTo::create(0.7f, -10),
+        engine::RotateTo::create(0.7f, 0),
+        engine::Delay::create(1),
+    });
+    noseCycle = engine::Sequence::create({
+        engine::Delay::create(1.4f),
+        engine::ScaleTo::create(0.5f, 1.0f),
+        engine::ScaleTo::create(0.5f, 0.0f),
+    });
+  }
+  runCycle(getChildByTag(kHeadTag), headCycle);
+  runCycle(getChildByTag(kNoseTag), noseCycle);
+}
+
+void DogScene::runCycle(engine::Node* node, const Ref<engine::Sequence>& cycle) {
+  if (!node) return;
+  if (cycle->target()) cycle->target()->stopAction(cycle.get());
+  node->runAction(cycle);
 }
 
 void DogScene::initBone() {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/Actions.h"
 #include "minigames/PlayFlow.h"
 
 // The dog game: bones scattered below the dog's house; a cat fetches a safe bone, a hazard
@@ -35,5 +36,8 @@ class DogScene : public PlayScene<uint8_t> {
 
  private:
   void takeBone(int index);
+  void runCycle(engine::Node* node, const engine::Ref<engine::Sequence>& cycle);
+  engine::Ref<engine::Sequence> headCycle;
+  engine::Ref<engine::Sequence> noseCycle;
   int boneCount() const { return safeCount + hazardCount; }
 };
