@@ -232,6 +232,19 @@ void pause(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Waits until the app's log holds a text (count times): the window takes its input in real
+// time, and on a busy machine a fixed pause is not enough.
+bool waitForLog(const std::string& path, const std::string& text, size_t count = 1) {
+  for (int i = 0; i < 500; ++i) {
+    const std::string log = readFile(path);
+    size_t seen = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++seen;
+    if (seen >= count) return true;
+    pause(20);
+  }
+  return false;
+}
+
 // Starts the test app in real time (no script) and returns its window's id, once shown.
 std::string startInWindow(Process& app, const std::string& dir) {
   if (!app.start({DESKTOP_TESTAPP, "--seed", "7"}, dir + "/out.jsonl", dir + "/err.txt")) return "";
@@ -253,25 +266,32 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   for (int i = 0;
        i < 100 && shell(xdo + "getwindowgeometry " + id).find("800x600") == std::string::npos; ++i)
     pause(20);
-  pause(500);
   const engine::Letterbox box = engine::Letterbox::fit(kDesign, 800, 600);
   ASSERT_EQ(box.height, 600);
+  const std::string err = dir + "/err.txt";
 
   // Press in the middle, drag to the right, let go: one touch, design coordinates.
   shell(xdo + "mousemove --window " + id + " 400 300 mousedown 1");
-  pause(150);
+  EXPECT_TRUE(waitForLog(err, "touch began"));
   shell(xdo + "mousemove --window " + id + " 420 300");
-  pause(150);
+  EXPECT_TRUE(waitForLog(err, "touch moved"));
   shell(xdo + "mouseup 1");
-  pause(150);
-  // A press on a black bar touches nothing; the mouse's back button is the back key.
+  EXPECT_TRUE(waitForLog(err, "touch ended"));
+  // A press on a black bar touches nothing; the mouse's back button is the back key. Events
+  // come in order, so once the back is seen the press before it has been dealt with.
   shell(xdo + "mousemove --window " + id + " 50 300 click 1");
-  pause(150);
   shell(xdo + "click 8");
-  pause(300);
+  EXPECT_TRUE(waitForLog(err, "back 1"));
 
+  // The window is grabbed once it shows the letterbox (it redraws every frame).
   Image seen;
-  ASSERT_TRUE(grabWindow(std::stoul(id), seen));
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(grabWindow(std::stoul(id), seen));
+    if (seen.width == 800 && close(seen.at(10, 300), {0, 0, 0, 255}, 0) &&
+        close(seen.at(box.x + 2, 300), kBackground, 2))
+      break;
+    pause(50);
+  }
   Shot grabbed;
   grabbed.image = seen;
   grabbed.box = box;
@@ -405,19 +425,19 @@ TEST(DesktopWindow, HidingTheWindowLiftsTheFingerAndGoesToTheBackground) {
   Process app;
   const std::string id = startInWindow(app, dir);
   ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
+  const std::string err = dir + "/err.txt";
   shell(xdo + "mousemove --window " + id + " 270 480 mousedown 1");
-  pause(200);
+  EXPECT_TRUE(waitForLog(err, "touch began"));
   // Without a window manager nothing can minimise a window; unmapping it is what a window
   // manager does when it does.
   shell(xdo + "windowunmap --sync " + id);
-  pause(300);
+  EXPECT_TRUE(waitForLog(err, "background"));
   shell(xdo + "windowmap --sync " + id);
-  pause(300);
+  EXPECT_TRUE(waitForLog(err, "foreground"));
   shell(xdo + "mouseup 1");
-  pause(200);
   // Two backs end the test app; apart, or the window system takes them for a key repeat.
   shell(xdo + "key --window " + id + " Escape");
-  pause(200);
+  EXPECT_TRUE(waitForLog(err, "back 1"));
   shell(xdo + "key --window " + id + " Escape");
   EXPECT_EQ(app.wait(30), 0);
   const std::string log = readFile(dir + "/err.txt");
