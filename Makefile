@@ -4,7 +4,7 @@
 PACKAGES := cmake g++ make pkg-config python3 \
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev openjdk-17-jdk-headless \
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri \
-  librsvg2-bin lame fonts-dejavu-core xvfb xauth \
+  librsvg2-bin lame fonts-dejavu-core xvfb xauth xdotool \
   clang libclang-rt-14-dev
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
