@@ -16,6 +16,8 @@ mkdir -p "$seed_dir/fuzz_image" "$seed_dir/fuzz_sound"
 [ -d "$res/music" ] || { echo "no built assets in $res (build game_assets)"; exit 1; }
 find "$res" -name '*.png' -size -48k -exec cp {} "$seed_dir/fuzz_image/" \;
 cp "$res"/music/* "$seed_dir/fuzz_sound/"
+# Inputs that once stopped a target are seeds too, so a run always retries them.
+cp "$(dirname "$0")"/regressions/* "$seed_dir/fuzz_image/"
 declare -A seeds=([fuzz_image]="$seed_dir/fuzz_image" [fuzz_sound]="$seed_dir/fuzz_sound")
 
 status=0
