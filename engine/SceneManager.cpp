@@ -97,7 +97,13 @@ void SceneManager::applyPending() {
       old->cleanup();
     }
     running_->onEnter();
+    old.reset();
+    evictUnusedTextures();
   }
+}
+
+void SceneManager::evictUnusedTextures() {
+  if (textures_.evictsUnused()) textures_.removeUnused();
 }
 
 void SceneManager::finishTransition() {
@@ -109,6 +115,8 @@ void SceneManager::finishTransition() {
     old->onExit();
     old->cleanup();
   }
+  old.reset();
+  evictUnusedTextures();
 }
 
 void SceneManager::frame(float dt) {

@@ -67,6 +67,7 @@ class SceneManager {
   SceneManager();
   void applyPending();
   void finishTransition();
+  void evictUnusedTextures();
   void announce(Scene* scene, bool fade, float duration);
 
   Ref<View> view_;

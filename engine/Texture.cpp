@@ -17,7 +17,17 @@ Texture::Texture(std::string name, int width, int height, std::vector<uint8_t> p
       pixels_(std::move(pixels)),
       placeholder_(placeholder) {}
 
-Texture::~Texture() = default;
+namespace {
+Texture::ReleaseHook gReleaseHook = nullptr;
+}
+
+void Texture::setReleaseHook(ReleaseHook hook) {
+  gReleaseHook = hook;
+}
+
+Texture::~Texture() {
+  if (gpuHandle != 0 && gReleaseHook) gReleaseHook(*this);
+}
 
 void Texture::releasePixels() {
   std::vector<uint8_t>().swap(pixels_);
@@ -94,6 +104,19 @@ Texture* TextureCache::find(const std::string& path) const {
 
 void TextureCache::removeAll() {
   textures_.clear();
+}
+
+size_t TextureCache::removeUnused() {
+  size_t removed = 0;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second->refCount() == 1 && !it->second->isPlaceholder()) {
+      it = textures_.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
 }
 
 size_t TextureCache::byteSize() const {

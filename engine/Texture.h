@@ -28,6 +28,9 @@ class Texture : public RefCounted {
 
   // Renderer's handle (a GPU texture name); 0 until uploaded.
   uint32_t gpuHandle = 0;
+  // The renderer frees a picture's GPU copy when the picture itself goes.
+  using ReleaseHook = void (*)(Texture& texture);
+  static void setReleaseHook(ReleaseHook hook);
 
   // The placeholder drawn for a picture that is missing or cannot be decoded: a magenta and
   // black checkerboard, large enough to be seen and to be touched.
@@ -59,10 +62,18 @@ class TextureCache {
   size_t byteSize() const;
   // Where nothing is drawn (headless), decoded pixels are dropped once the size is known.
   void setKeepPixels(bool keep) { keepPixels_ = keep; }
+  // Drops the pictures that nothing but the cache holds (the placeholders of bad pictures
+  // stay, so each is reported once). Returns how many went.
+  size_t removeUnused();
+  // Where every picture costs memory twice over (a GPU copy), the pictures of a screen that
+  // was left go with it: the scene manager then calls removeUnused at every scene change.
+  void setEvictUnused(bool on) { evictUnused_ = on; }
+  bool evictsUnused() const { return evictUnused_; }
 
  private:
   std::unordered_map<std::string, Ref<Texture>> textures_;
   bool keepPixels_ = true;
+  bool evictUnused_ = false;
 };
 
 }  // namespace engine

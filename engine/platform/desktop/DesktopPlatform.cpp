@@ -129,6 +129,9 @@ bool DesktopPlatform::open(const PlatformConfig& config) {
     close();
     return false;
   }
+  // Every picture drawn here has a GPU copy besides the cache's: a screen's pictures go
+  // when the screen is left, and are decoded again if it comes back.
+  SceneManager::instance().textureCache().setEvictUnused(true);
   fitWindowTo(shape);
 
   audio_.open();

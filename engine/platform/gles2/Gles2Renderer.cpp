@@ -70,6 +70,22 @@ GLuint makeTexture(int width, int height, const uint8_t* rgba) {
 
 }  // namespace
 
+Gles2Renderer* Gles2Renderer::active_ = nullptr;
+
+void Gles2Renderer::onTextureGone(Texture& texture) {
+  Gles2Renderer* r = active_;
+  if (!r || texture.gpuHandle == 0) return;
+  const GLuint name = texture.gpuHandle;
+  glDeleteTextures(1, &name);
+  texture.gpuHandle = 0;
+  for (size_t i = 0; i < r->resident_.size(); ++i) {
+    if (r->resident_[i] != &texture) continue;
+    r->resident_[i] = r->resident_.back();
+    r->resident_.pop_back();
+    break;
+  }
+}
+
 bool Gles2Renderer::init() {
   if (ready_) return true;
   const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
@@ -137,17 +153,23 @@ bool Gles2Renderer::init() {
            reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   ready_ = true;
+  active_ = this;
+  Texture::setReleaseHook(&Gles2Renderer::onTextureGone);
   return true;
 }
 
 void Gles2Renderer::shutdown() {
   if (!ready_) return;
-  for (Ref<Texture>& t : resident_) {
+  for (Texture* t : resident_) {
     const GLuint name = t->gpuHandle;
     glDeleteTextures(1, &name);
     t->gpuHandle = 0;
   }
   resident_.clear();
+  if (active_ == this) {
+    Texture::setReleaseHook(nullptr);
+    active_ = nullptr;
+  }
   if (white_) glDeleteTextures(1, &white_);
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
@@ -184,7 +206,7 @@ uint32_t Gles2Renderer::upload(Texture& texture) {
   }
   texture.gpuHandle = name;
   texture.releasePixels();
-  resident_.push_back(Ref<Texture>(&texture));
+  resident_.push_back(&texture);
   ++uploads_;
   return name;
 }
@@ -195,20 +217,6 @@ uint32_t Gles2Renderer::nameOf(const Texture* texture) {
   // The draw list only reads its pictures; the upload is the one place that writes to one
   // (its handle, and dropping the CPU copy), and the picture itself was never made const.
   return upload(const_cast<Texture&>(*texture));
-}
-
-void Gles2Renderer::releaseUnused() {
-  for (size_t i = 0; i < resident_.size();) {
-    if (resident_[i]->refCount() > 1) {
-      ++i;
-      continue;
-    }
-    const GLuint name = resident_[i]->gpuHandle;
-    glDeleteTextures(1, &name);
-    resident_[i]->gpuHandle = 0;
-    resident_[i] = std::move(resident_.back());
-    resident_.pop_back();
-  }
 }
 
 void Gles2Renderer::begin(Size design, int drawableWidth, int drawableHeight) {
@@ -225,7 +233,6 @@ void Gles2Renderer::add(const DrawList& list) {
 
 void Gles2Renderer::end() {
   if (!ready_) return;
-  releaseUnused();
   const uint32_t quads = batcher_.quadCount();
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   if (quads > vertexCapacity_) {

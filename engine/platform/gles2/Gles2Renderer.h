@@ -54,7 +54,6 @@ class Gles2Renderer {
  private:
   uint32_t nameOf(const Texture* texture);
   uint32_t upload(Texture& texture);
-  void releaseUnused();
   void draw();
 
   bool ready_ = false;
@@ -69,9 +68,12 @@ class Gles2Renderer {
   Letterbox viewport_;
   int drawableWidth_ = 0, drawableHeight_ = 0;
   FrameBatcher batcher_;
-  // The pictures with a GPU copy. Holding them keeps gpuHandle truthful: a picture is only
-  // destroyed after its GPU copy, once nothing but this list holds it.
-  std::vector<Ref<Texture>> resident_;
+  // The pictures with a GPU copy. The list does not hold them: a picture that goes (the
+  // texture cache drops the pictures of a screen that was left) frees its GPU copy through
+  // the texture release hook, which takes it off the list.
+  static void onTextureGone(Texture& texture);
+  static Gles2Renderer* active_;
+  std::vector<Texture*> resident_;
   size_t uploads_ = 0;
 };
 
