@@ -96,6 +96,49 @@ TEST_F(Pictures, BadPictureLogsOnceAndIsASharedPlaceholder) {
   EXPECT_EQ(good->size(), Size(70, 70));
 }
 
+// Where pictures are evicted at scene changes, the pictures only the cache holds go (and a
+// GPU copy with them), those a running scene shows stay, and a bad picture's placeholder
+// stays so it is reported once only.
+std::vector<uint32_t> gReleased;
+void recordRelease(Texture& t) {
+  gReleased.push_back(t.gpuHandle);
+}
+
+TEST_F(Pictures, EvictionDropsOnlyWhatNothingShowsAndTellsTheRenderer) {
+  SceneManager& sm = SceneManager::instance();
+  TextureCache& cache = sm.textureCache();
+  cache.setEvictUnused(true);
+  Texture::setReleaseHook(&recordRelease);
+  gReleased.clear();
+
+  auto first = Scene::create();
+  first->addChild(Sprite::create("common/back.png"));
+  first->addChild(Sprite::create("nowhere/missing.png"));
+  run(first);
+  cache.find("common/back.png")->gpuHandle = 7;  // as if a renderer had uploaded it
+  first.reset();
+
+  auto second = Scene::create();
+  second->addChild(Sprite::create("common/home.png"));
+  sm.replaceScene(second);
+  events.clear();
+  step();
+  EXPECT_EQ(cache.find("common/back.png"), nullptr);
+  EXPECT_NE(cache.find("common/home.png"), nullptr);
+  EXPECT_NE(cache.find("nowhere/missing.png"), nullptr);
+  EXPECT_EQ(gReleased, std::vector<uint32_t>{7});
+
+  // Coming back decodes the picture again; the missing one is not reported a second time.
+  auto third = Scene::create();
+  third->addChild(Sprite::create("common/back.png"));
+  third->addChild(Sprite::create("nowhere/missing.png"));
+  EXPECT_FALSE(cache.find("common/back.png")->isPlaceholder());
+  EXPECT_EQ(events.count("log"), 0u);
+
+  Texture::setReleaseHook(nullptr);
+  cache.setEvictUnused(false);
+}
+
 // --- Sounds ----------------------------------------------------------------------------------
 
 void put16(Bytes& b, unsigned v) {
