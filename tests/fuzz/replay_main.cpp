@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -57,7 +58,14 @@ bool readAll(const std::filesystem::path& p, std::vector<uint8_t>& out) {
 
 int main(int argc, char** argv) {
   size_t files = 0;
+  // Paths after --as-is are run once each, undamaged: inputs kept because they once stopped
+  // a target are replayed exactly as they were found.
+  bool asIs = false;
   for (int a = 1; a < argc; ++a) {
+    if (std::string_view(argv[a]) == "--as-is") {
+      asIs = true;
+      continue;
+    }
     std::vector<std::filesystem::path> paths;
     if (std::filesystem::is_directory(argv[a])) {
       for (const auto& e : std::filesystem::recursive_directory_iterator(argv[a]))
@@ -71,7 +79,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", p.c_str());
         return 2;
       }
-      replay(bytes);
+      if (asIs)
+        run(bytes, bytes.size());
+      else
+        replay(bytes);
       ++files;
     }
   }
