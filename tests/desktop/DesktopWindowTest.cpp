@@ -270,6 +270,16 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   ASSERT_EQ(box.height, 600);
   const std::string err = dir + "/err.txt";
 
+  // The window is grabbed once it shows the letterbox (it redraws every frame). Waiting for
+  // that first also makes sure the app has taken in the new size before the mouse acts.
+  Image seen;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(grabWindow(std::stoul(id), seen));
+    if (seen.width == 800 && close(seen.at(10, 300), {0, 0, 0, 255}, 0) &&
+        close(seen.at(box.x + 2, 300), kBackground, 2))
+      break;
+    pause(50);
+  }
   // Press in the middle, drag to the right, let go: one touch, design coordinates.
   shell(xdo + "mousemove --window " + id + " 400 300 mousedown 1");
   EXPECT_TRUE(waitForLog(err, "touch began"));
@@ -283,15 +293,6 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   shell(xdo + "click 8");
   EXPECT_TRUE(waitForLog(err, "back 1"));
 
-  // The window is grabbed once it shows the letterbox (it redraws every frame).
-  Image seen;
-  for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(grabWindow(std::stoul(id), seen));
-    if (seen.width == 800 && close(seen.at(10, 300), {0, 0, 0, 255}, 0) &&
-        close(seen.at(box.x + 2, 300), kBackground, 2))
-      break;
-    pause(50);
-  }
   Shot grabbed;
   grabbed.image = seen;
   grabbed.box = box;
