@@ -16,7 +16,7 @@ class Scene;
 
 namespace monkey {
 
-// Bounds that hold on every screen whatever was pressed. Long runs peak at about 80 nodes
+// Bounds that hold on every screen whatever was pressed. Long runs peak at 84 nodes
 // (a full egg game fading into the game choice screen), 5 listeners, 40 running actions and
 // 2 scheduled callbacks; the bounds leave room above that while a screen that grows press
 // by press passes them within one game.
