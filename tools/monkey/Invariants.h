@@ -16,10 +16,10 @@ class Scene;
 
 namespace monkey {
 
-// Bounds that hold on every screen whatever was pressed. Long runs peak at 84 nodes
-// (a full egg game fading into the game choice screen), 5 listeners, 40 running actions and
-// 2 scheduled callbacks; the bounds leave room above that while a screen that grows press
-// by press passes them within one game.
+// Bounds that hold on every screen whatever was pressed. Long runs peak at 84 nodes (two
+// scenes counted during a fade), 5 listeners, 39 running actions and 2 scheduled callbacks;
+// the bounds leave room above that while a screen that grows press by press passes them
+// within one game.
 struct Limits {
   size_t nodes = 160;     // in the running scene and the one being left, together
   size_t listeners = 16;  // registered with the event dispatcher
