@@ -63,4 +63,4 @@ bench: build
 	bench/desktop_figures.sh build
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

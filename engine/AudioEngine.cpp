@@ -108,7 +108,19 @@ bool checkMp3(const uint8_t* d, size_t n, std::string& why) {
       why = "truncated: the first frame runs past the end of the file";
       return false;
     }
-    if (next == n || (next + 4 <= n && mpegFrameLength(d + next) >= 4)) return true;
+    if (next == n) return true;
+    if (next + 4 > n || mpegFrameLength(d + next) < 4) continue;
+    // A stream of frames: walk it to its end, where a file cut short shows as a last frame
+    // running past the end. Whatever follows the frames (a tag, padding) is left alone.
+    for (size_t at = next;;) {
+      const size_t frame = at + 4 <= n ? mpegFrameLength(d + at) : 0;
+      if (frame < 4) return true;
+      if (at + frame > n) {
+        why = "truncated: the last frame runs past the end of the file";
+        return false;
+      }
+      at += frame;
+    }
   }
   why = "no MPEG audio frames";
   return false;

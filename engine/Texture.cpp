@@ -33,9 +33,31 @@ void Texture::releasePixels() {
   std::vector<uint8_t>().swap(pixels_);
 }
 
+namespace {
+
+// A PNG's chunks must each fit in the file: the decoder would otherwise size its buffers
+// from a length the file does not have (an 8 KiB file claiming a 1.7 GB chunk) before
+// finding out. Other formats pass unchanged.
+bool pngChunksFit(const uint8_t* d, size_t n) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n < 8 || std::memcmp(d, kSignature, 8) != 0) return true;
+  size_t pos = 8;
+  while (pos + 12 <= n) {
+    const size_t length = size_t(d[pos]) << 24 | size_t(d[pos + 1]) << 16 |
+                          size_t(d[pos + 2]) << 8 | size_t(d[pos + 3]);
+    if (length > n - pos - 12) return false;
+    if (std::memcmp(d + pos + 4, "IEND", 4) == 0) return true;
+    pos += 12 + length;
+  }
+  return false;  // cut short before its end chunk
+}
+
+}  // namespace
+
 bool decodeImage(const uint8_t* data, size_t size, int& width, int& height,
                  std::vector<uint8_t>& rgba) {
   if (!data || size == 0 || size > size_t(1) << 30) return false;
+  if (!pngChunksFit(data, size)) return false;
   int w = 0, h = 0, channels = 0;
   // Refuse absurd sizes before decoding: a few bytes of header must not cost gigabytes.
   if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) return false;

@@ -196,6 +196,10 @@ TEST(SoundCheck, AcceptsMinimalWavAndMp3AndRefusesTheRest) {
   Bytes tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
   tagged.resize(30, 0);
   tagged.insert(tagged.end(), mpeg1.begin(), mpeg1.end());
+  const Bytes longer = mp3Frames(0xFB, 0x90, 417, 6);
+  Bytes framesThenTag = longer;
+  framesThenTag.insert(framesThenTag.end(), {'T', 'A', 'G'});
+  framesThenTag.resize(framesThenTag.size() + 125, ' ');
   Bytes frameThenJunk = mp3Frames(0xFB, 0x90, 417, 1);
   frameThenJunk.resize(frameThenJunk.size() + 40, 0x11);
   const Bytes tiny = wav(1, 8000, 8, 2, 2);
@@ -214,6 +218,9 @@ TEST(SoundCheck, AcceptsMinimalWavAndMp3AndRefusesTheRest) {
       {"mp3, two padded frames", padded, true},
       {"mp3, two mpeg-2 frames", mpeg2, true},
       {"mp3 behind an id3 tag", tagged, true},
+      {"mp3 frames followed by a tag", framesThenTag, true},
+      {"mp3 cut inside its fifth frame", Bytes(longer.begin(), longer.begin() + 4 * 417 + 100),
+       false},
       {"empty", {}, false},
       {"wav whose data runs past the end", wav(1, 8000, 8, 100, 2), false},
       {"wav with no samples", wav(1, 8000, 8, 0, 0), false},

@@ -168,6 +168,11 @@ def case_refused_script_lines():
         check("line 5" in r.err, f"{line!r}: the message does not name line 5", r.context())
         check(line in r.err, f"{line!r}: the message does not quote the line", r.context())
         check(r.out == "", f"{line!r}: something ran before the error", r.context())
+    # A binary or enormous line is quoted readably: control bytes escaped, the rest cut.
+    r = run(lead + "ta\x01p 1 2 " + "9" * 5000 + "\ndump\n")
+    check(r.code == 2 and r.out == "", "binary line refused", r.context())
+    check("ta\\x01p" in r.err and "\x01" not in r.err, "control byte escaped", r.context())
+    check(len(r.err) < 400, "long line cut in the message", r.context())
     # A mistake on the last line stops everything before it too.
     r = run("wait 1\ndump\ntap 10 10\nkey back\nwhat\n")
     check(r.code == 2 and r.out == "" and "line 5" in r.err, "late mistake", r.context())

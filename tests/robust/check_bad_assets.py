@@ -182,11 +182,7 @@ def main():
                 damage(os.path.join(assets, f), kind, rng)
                 before = len(problems)
                 reports = check_monkey_run(exe, assets, [f], 6000, False, problems)
-                # Known gap, reported to the engine's owner: the sound check reads only the
-                # first frames of an MP3, so one cut short after them plays to the cut and is
-                # not reported. The run must still go on unharmed.
-                waived = kind == "truncated" and f.endswith(".mp3") and not reports.get(f)
-                if not waived and len(reports.get(f, [])) != 1:
+                if len(reports.get(f, [])) != 1:
                     problems.append(f"{f} ({kind}) is not named by exactly one line: {reports}")
                 if len(problems) > before:
                     problems.insert(before, f"-- with only {f} {kind}:")

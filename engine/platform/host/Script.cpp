@@ -144,6 +144,26 @@ bool parseLine(std::string_view text, ScriptCommand& cmd, std::string& why) {
   return false;
 }
 
+// A script line as an error message quotes it: control bytes shown as \xNN, and a long
+// line cut, so that a binary or enormous line still gives a readable one-line message.
+std::string quoted(const std::string& line) {
+  constexpr size_t kMax = 120;
+  std::string out;
+  for (size_t i = 0; i < line.size() && i < kMax; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  if (line.size() > kMax) out += "...";
+  return out;
+}
+
 }  // namespace
 
 bool Script::parse(std::istream& in, std::string& message) {
@@ -159,7 +179,8 @@ bool Script::parse(std::istream& in, std::string& message) {
     cmd.line = number;
     std::string why;
     if (!parseLine(line, cmd, why)) {
-      message = "script line " + std::to_string(number) + ": '" + line + "': " + why;
+      message =
+          "script line " + std::to_string(number) + ": '" + quoted(line) + "': " + quoted(why);
       commands_.clear();
       return false;
     }
