@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "bench/CountingAllocator.h"
 #include "bench/Scenarios.h"
 #include "engine/DrawList.h"
 #include "engine/SceneManager.h"
 #include "engine/platform/desktop/DesktopPlatform.h"
+#include "tools/alloccount/CountingAllocator.h"
 
 namespace {
 
@@ -94,13 +94,13 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 2; ++i) platform->present(list);
       drainEvents(*platform);
       for (int k = 0; k < window && int(times.size()) < frames; ++k) {
-        const uint64_t before = bench::allocationCount();
+        const uint64_t before = alloccount::allocationCount();
         const Clock::time_point t0 = Clock::now();
         engine::SceneManager::instance().frame(1.0f / 60);
         engine::buildDrawList(list);
         platform->present(list);
         const Clock::time_point t1 = Clock::now();
-        allocations += bench::allocationCount() - before;
+        allocations += alloccount::allocationCount() - before;
         times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         drainEvents(*platform);
       }

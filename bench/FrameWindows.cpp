@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "bench/CountingAllocator.h"
 #include "engine/SceneManager.h"
+#include "tools/alloccount/CountingAllocator.h"
 
 namespace bench {
 
@@ -41,9 +41,9 @@ void runFrameWindows(benchmark::State& state, const std::function<int(std::strin
       }
       state.ResumeTiming();
     }
-    const uint64_t before = allocationCount();
+    const uint64_t before = alloccount::allocationCount();
     engineFrame(list);
-    allocations += allocationCount() - before;
+    allocations += alloccount::allocationCount() - before;
     ++frames;
     --left;
     if (!sampled && frames >= sampleAfter) {

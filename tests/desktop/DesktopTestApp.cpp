@@ -20,8 +20,8 @@
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/View.h"
-#include "tests/desktop/AllocationCounter.h"
 #include "tests/desktop/TestPictures.h"
+#include "tools/alloccount/CountingAllocator.h"
 
 using namespace engine;
 using namespace desktop_test;
@@ -38,7 +38,7 @@ int gSecondsCounted = 0;
 long gLastCount = 0;
 
 void countSecond() {
-  const long now = desktop_test::allocationCount();
+  const long now = long(alloccount::allocationCount());
   if (gSecondsCounted > 0 && gSecondsCounted <= kSeconds)
     gPerSecond[gSecondsCounted - 1] = now - gLastCount;
   ++gSecondsCounted;
@@ -52,7 +52,7 @@ void reportAllocations() {
     const size_t used = std::char_traits<char>::length(text);
     std::snprintf(text + used, sizeof text - used, " %ld", gPerSecond[i]);
   }
-  logWrite(kLogDebug, kTag, "%s (%ld in all)", text, desktop_test::allocationCount());
+  logWrite(kLogDebug, kTag, "%s (%ld in all)", text, long(alloccount::allocationCount()));
 }
 
 Ref<Texture> picture(const char* name, int w, int h, const std::vector<Rgba>& px) {

@@ -1,60 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "engine/Actions.h"
 #include "engine/DrawList.h"
 #include "engine/ImageButton.h"
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "tests/engine/Helpers.h"
-
-// Every allocation of the process goes through here, so a test can count the ones that a
-// stretch of engine work makes.
-namespace {
-bool gCounting = false;
-long gAllocations = 0;
-
-void* allocate(std::size_t n) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  return allocate(n);
-}
-void* operator new[](std::size_t n) {
-  return allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (gCounting) ++gAllocations;
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  if (gCounting) ++gAllocations;
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
+#include "tools/alloccount/CountingAllocator.h"
 
 using namespace engine;
 
@@ -64,11 +16,9 @@ class Allocations : public enginetest::RunningScene {
  protected:
   template <class F>
   long count(F&& work) {
-    gAllocations = 0;
-    gCounting = true;
+    const uint64_t before = alloccount::allocationCount();
     work();
-    gCounting = false;
-    return gAllocations;
+    return long(alloccount::allocationCount() - before);
   }
   // A busy screen: many sprites over a few pictures, a menu of buttons, and the kinds of
   // action the games keep running (scrolls, flapping, an eased bounce, a beat).

@@ -1,4 +1,4 @@
-#include "bench/CountingAllocator.h"
+#include "tools/alloccount/CountingAllocator.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -29,7 +29,7 @@ void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
 
 }  // namespace
 
-namespace bench {
+namespace alloccount {
 
 uint64_t allocationCount() {
   return gCount.load(std::memory_order_relaxed);
@@ -38,7 +38,7 @@ uint64_t allocatedBytes() {
   return gBytes.load(std::memory_order_relaxed);
 }
 
-}  // namespace bench
+}  // namespace alloccount
 
 void* operator new(std::size_t size) {
   if (void* p = countedAlloc(size)) return p;
