@@ -19,31 +19,27 @@ void numberInDrawOrder(Node* n, uint32_t& counter) {
 EventDispatcher::EventDispatcher() = default;
 EventDispatcher::~EventDispatcher() = default;
 
-void EventDispatcher::addTouchListener(const Ref<TouchListener>& l, int fixedPriority) {
-  if (!l) return;
+void EventDispatcher::add(Ref<TouchListener> touch, Ref<KeyListener> key, Node* node,
+                          int priority) {
   Entry e;
-  e.touch = l;
-  e.priority = fixedPriority;
+  e.touch = std::move(touch);
+  e.key = std::move(key);
+  e.node = node;
+  e.priority = priority;
   e.order = nextOrder_++;
   entries_.push_back(std::move(e));
+}
+
+void EventDispatcher::addTouchListener(const Ref<TouchListener>& l, int fixedPriority) {
+  if (l) add(l, nullptr, nullptr, fixedPriority);
 }
 
 void EventDispatcher::addTouchListener(const Ref<TouchListener>& l, Node* node) {
-  if (!l || !node) return;
-  Entry e;
-  e.touch = l;
-  e.node = node;
-  e.order = nextOrder_++;
-  entries_.push_back(std::move(e));
+  if (l && node) add(l, nullptr, node, 0);
 }
 
 void EventDispatcher::addKeyListener(const Ref<KeyListener>& l, Node* node) {
-  if (!l || !node) return;
-  Entry e;
-  e.key = l;
-  e.node = node;
-  e.order = nextOrder_++;
-  entries_.push_back(std::move(e));
+  if (l && node) add(nullptr, l, node, 0);
 }
 
 void EventDispatcher::compact() {

@@ -89,6 +89,7 @@ class EventDispatcher {
     Ref<TouchListener> listener;
     int touchId;
   };
+  void add(Ref<TouchListener> touch, Ref<KeyListener> key, Node* node, int priority);
   void collectTouchOrder();
   void collectKeyOrder();
   void compact();
