@@ -11,7 +11,8 @@ import tempfile
 
 EXE = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="host_cli_")
-OPTION_NAMES = ["--headless", "--screen", "--seed", "--no-java", "--assets", "--script"]
+OPTION_NAMES = ["--headless", "--screen", "--seed", "--no-java", "--assets", "--script",
+                "--monkey", "--help"]
 
 
 class Failure(Exception):
@@ -322,9 +323,10 @@ def case_java():
 
 
 def case_script_from_stdin():
-    r = run(None, stdin="wait 0.5\r\ndump\r\n")
-    check(r.code == 0 and [d["t"] for d in r.dumps()] == [0.5], "script from standard input",
-          r.context())
+    for args in ([], ["--script", "-"], ["--script=-"]):
+        r = run(None, args=args, stdin="wait 0.5\r\ndump\r\n")
+        check(r.code == 0 and [d["t"] for d in r.dumps()] == [0.5],
+              f"{args}: script from standard input", r.context())
     r = run(None, stdin="wait 0.5\nnonsense\n")
     check(r.code == 2 and "line 2" in r.err and r.out == "", "stdin: bad line", r.context())
 

@@ -301,7 +301,7 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
   Script script;
   if (!interactive) {
     bool parsed = false;
-    if (options.scriptFile) {
+    if (!options.scriptFromStdin()) {
       std::ifstream in(*options.scriptFile);
       if (!in) {
         std::fprintf(stderr, "%s: --script: '%s' cannot be read\n", program.c_str(),

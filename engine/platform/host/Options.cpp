@@ -2,13 +2,28 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
 
 namespace engine {
 namespace {
 
+using Result = std::optional<std::string>;
+
+// One command-line option. A flag has no valueName; an option with one takes exactly one
+// value, handed verbatim to apply (so "--seed -1" reaches the seed's own check).
+struct Spec {
+  std::string_view name;       // "--screen"
+  std::string_view valueName;  // "WxH"; empty for a flag
+  std::string_view help;       // a line break continues the text on the next line
+  // Stores the value in out, or returns why it is refused ("'x' is not a folder").
+  Result (*apply)(std::string_view value, Options& out);
+};
+
 constexpr int kMaxScreenSide = 8192;
+constexpr size_t kUsageWidth = 92;  // the synopsis wraps before this column
 
 bool parseUnsigned(std::string_view text, uint64_t& value) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return false;
@@ -32,35 +47,112 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string quoted(std::string_view value) {
+  return "'" + std::string(value) + "'";
+}
+
+// --help is answered by parse itself, before any other option is looked at further.
+constexpr std::string_view kHelp = "--help";
+
+const std::array kTable = {
+    Spec{"--headless", "", "no window and no sound device; fixed frames of 1/60 s",
+         [](std::string_view, Options& o) -> Result {
+           o.headless = true;
+           return {};
+         }},
+    Spec{"--screen", "WxH", "the device's screen in pixels (default 1080x1920, each side 1..8192)",
+         [](std::string_view v, Options& o) -> Result {
+           if (parseScreen(v, o.screenWidth, o.screenHeight)) return {};
+           return quoted(v) + " is not WxH with each side a whole number from 1 to 8192";
+         }},
+    Spec{"--seed", "N", "seed of the random source, 0..18446744073709551615 (default: clock)",
+         [](std::string_view v, Options& o) -> Result {
+           uint64_t seed = 0;
+           if (!parseUnsigned(v, seed))
+             return quoted(v) + " is not a whole number from 0 to 18446744073709551615";
+           o.seed = seed;
+           return {};
+         }},
+    Spec{"--no-java", "", "start no JVM; every Java call then fails",
+         [](std::string_view, Options& o) -> Result {
+           o.noJava = true;
+           return {};
+         }},
+    Spec{"--assets", "DIR", "resource folder (default: the folder res beside the executable)",
+         [](std::string_view v, Options& o) -> Result {
+           if (!isDirectory(std::string(v))) return quoted(v) + " is not a folder";
+           o.assetsDir = std::string(v);
+           return {};
+         }},
+    Spec{"--script", "FILE",
+         "commands to run; - or none: standard input (with a window and no\n"
+         "script, the game is played interactively)",
+         [](std::string_view v, Options& o) -> Result {
+           o.scriptFile = std::string(v);
+           return {};
+         }},
+    Spec{"--monkey", "EVENTS",
+         "play headless with EVENTS random input events, checking the game's\n"
+         "rules after each (an executable built with the monkey)",
+         [](std::string_view v, Options& o) -> Result {
+           uint64_t events = 0;
+           if (!parseUnsigned(v, events) || events == 0)
+             return quoted(v) + " is not a positive whole number";
+           o.monkeyEvents = events;
+           return {};
+         }},
+    Spec{kHelp, "", "this text (also -h)", [](std::string_view, Options&) -> Result { return {}; }},
+};
+
 }  // namespace
 
 std::string Options::usage(const char* program) {
-  std::string p = program && *program ? program : "partygame";
-  return "usage: " + p +
-         " [--headless] [--screen WxH] [--seed N] [--no-java] [--assets DIR] [--script FILE]\n"
-         "\n"
-         "  --headless      no window and no sound device; fixed frames of 1/60 s\n"
-         "  --screen WxH    the device's screen in pixels (default 1080x1920, each side 1..8192)\n"
-         "  --seed N        seed of the random source, 0..18446744073709551615 (default: clock)\n"
-         "  --no-java       start no JVM; every Java call then fails\n"
-         "  --assets DIR    resource folder (default: the folder res beside the executable)\n"
-         "  --script FILE   commands to run (default: standard input; with a window and no\n"
-         "                  script, the game is played interactively)\n"
-         "  --monkey N      random input events (not built yet)\n"
-         "  --help          this text\n"
-         "\n"
-         "Script commands, one a line (# starts a comment line):\n"
-         "  wait S | tap X Y | down X Y | up X Y | key back | background | foreground |\n"
-         "  dump | shot FILE.png\n"
-         "Output: JSON Lines on standard output. Exit status: 0 done, 1 failed to start,\n"
-         "2 bad option or script.\n";
+  const std::string p = program && *program ? program : "partygame";
+  std::string text = "usage: " + p;
+  size_t column = text.size();
+  const size_t indent = column;
+  for (const Spec& s : kTable) {
+    std::string item = " [" + std::string(s.name);
+    if (!s.valueName.empty()) item += " " + std::string(s.valueName);
+    item += "]";
+    if (column + item.size() > kUsageWidth) {
+      text += "\n" + std::string(indent, ' ');
+      column = indent;
+    }
+    text += item;
+    column += item.size();
+  }
+  text += "\n\n";
+
+  size_t width = 0;
+  for (const Spec& s : kTable)
+    width = std::max(width, s.name.size() + (s.valueName.empty() ? 0 : s.valueName.size() + 1));
+  for (const Spec& s : kTable) {
+    std::string head = "  " + std::string(s.name);
+    if (!s.valueName.empty()) head += " " + std::string(s.valueName);
+    head.resize(width + 4, ' ');
+    std::string_view help = s.help;
+    for (bool first = true; !help.empty() || first; first = false) {
+      const size_t nl = help.find('\n');
+      text += (first ? head : std::string(width + 4, ' ')) + std::string(help.substr(0, nl)) + "\n";
+      help = nl == std::string_view::npos ? std::string_view() : help.substr(nl + 1);
+    }
+  }
+  text +=
+      "\n"
+      "Script commands, one a line (# starts a comment line):\n"
+      "  wait S | tap X Y | down X Y | up X Y | key back | background | foreground |\n"
+      "  dump | shot FILE.png\n"
+      "Output: JSON Lines on standard output. Exit status: 0 done, 1 failed to start,\n"
+      "2 bad option or script.\n";
+  return text;
 }
 
 Options::Outcome Options::parse(int argc, const char* const* argv, Options& out,
                                 std::string& message) {
   out = Options();
   for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
+    const std::string_view arg = argv[i];
     std::string_view name = arg;
     std::optional<std::string_view> inlineValue;
     if (arg.starts_with("--")) {
@@ -69,71 +161,31 @@ Options::Outcome Options::parse(int argc, const char* const* argv, Options& out,
         inlineValue = arg.substr(eq + 1);
       }
     }
-    const std::string optName(name);
-    auto refuse = [&](const std::string& why) {
-      message = optName + ": " + why;
+    auto refuse = [&](std::string_view why) {
+      message = std::string(name) + ": " + std::string(why);
       return Outcome::Refused;
     };
-    // Takes the option's value; false when there is none.
-    std::string_view value;
-    auto takeValue = [&]() {
-      if (inlineValue) {
-        value = *inlineValue;
-        return true;
-      }
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
-    };
+    if (name == "-h") name = kHelp;
+    const auto spec =
+        std::find_if(kTable.begin(), kTable.end(), [&](const Spec& s) { return s.name == name; });
+    if (spec == kTable.end()) {
+      if (arg.starts_with("-")) return refuse("unknown option");
+      message = quoted(arg) + ": unexpected argument (the script is given with --script)";
+      return Outcome::Refused;
+    }
 
-    if (name == "--help" || name == "-h") {
+    std::string_view value;
+    if (spec->valueName.empty()) {
       if (inlineValue) return refuse("takes no value");
-      return Outcome::Help;
+    } else if (inlineValue) {
+      value = *inlineValue;
+    } else if (i + 1 < argc) {
+      value = argv[++i];
     }
-    if (name == "--headless" || name == "--no-java") {
-      if (inlineValue) return refuse("takes no value");
-      (name == "--headless" ? out.headless : out.noJava) = true;
-      continue;
-    }
-    if (name == "--screen") {
-      if (!takeValue()) return refuse("needs a value WxH");
-      if (!parseScreen(value, out.screenWidth, out.screenHeight))
-        return refuse("'" + std::string(value) +
-                      "' is not WxH with each side a whole number from 1 to 8192");
-      continue;
-    }
-    if (name == "--seed") {
-      uint64_t seed = 0;
-      if (!takeValue()) return refuse("needs a value N");
-      if (!parseUnsigned(value, seed))
-        return refuse("'" + std::string(value) +
-                      "' is not a whole number from 0 to 18446744073709551615");
-      out.seed = seed;
-      continue;
-    }
-    if (name == "--assets") {
-      if (!takeValue() || value.empty()) return refuse("needs a folder");
-      if (!isDirectory(std::string(value)))
-        return refuse("'" + std::string(value) + "' is not a folder");
-      out.assetsDir = std::string(value);
-      continue;
-    }
-    if (name == "--script") {
-      if (!takeValue() || value.empty()) return refuse("needs a file");
-      out.scriptFile = std::string(value);
-      continue;
-    }
-    if (name == "--monkey") {
-      uint64_t events = 0;
-      if (!takeValue()) return refuse("needs a number of events");
-      if (!parseUnsigned(value, events) || events == 0)
-        return refuse("'" + std::string(value) + "' is not a positive whole number");
-      out.monkeyEvents = events;
-      continue;
-    }
-    if (arg.starts_with("-")) return refuse("unknown option");
-    message = "'" + std::string(arg) + "': unexpected argument (the script is given with --script)";
-    return Outcome::Refused;
+    if (!spec->valueName.empty() && value.empty())
+      return refuse("needs a value " + std::string(spec->valueName));
+    if (Result why = spec->apply(value, out)) return refuse(*why);
+    if (spec->name == kHelp) return Outcome::Help;
   }
   return Outcome::Run;
 }

@@ -6,9 +6,8 @@
 
 namespace engine {
 
-// The command line of the host:
-//   partygame [--headless] [--screen WxH] [--seed N] [--no-java] [--assets DIR]
-//             [--script FILE] [--monkey EVENTS] [--help]
+// The command line of the host. Every option is one entry of the table in Options.cpp,
+// which both parses the arguments and writes the usage text, so the two cannot disagree.
 // A value may follow its option as the next argument or after '='.
 class Options {
  public:
@@ -18,14 +17,17 @@ class Options {
   static Outcome parse(int argc, const char* const* argv, Options& out, std::string& message);
   static std::string usage(const char* program);
 
+  // True when the script is read from standard input: no --script, or "--script -".
+  bool scriptFromStdin() const { return !scriptFile || *scriptFile == "-"; }
+
   bool headless = false;
   int screenWidth = 1080;  // the device's screen in pixels, each side 1..8192
   int screenHeight = 1920;
   std::optional<uint64_t> seed;  // unset: seeded from the clock
   bool noJava = false;
   std::string assetsDir;                  // empty: the folder "res" beside the executable
-  std::optional<std::string> scriptFile;  // unset: the script comes from standard input
-  std::optional<uint64_t> monkeyEvents;   // random input; accepted here, run by a later host
+  std::optional<std::string> scriptFile;  // unset: standard input, or play by hand in a window
+  std::optional<uint64_t> monkeyEvents;   // random input, run by the monkey linked in
 };
 
 }  // namespace engine
