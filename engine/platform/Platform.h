@@ -11,8 +11,9 @@
 namespace engine {
 
 // The seam between the engine core and a platform. Every backend (headless/, desktop/,
-// later web/ and android/) implements this short list and nothing else; the host drives the
-// frame loop through it. A function a platform cannot offer logs one line saying so.
+// web/, android/ when it comes) implements this short list and nothing else; the engine's
+// runner (engine/Runner.h) is fed through it. A function a platform cannot offer logs one
+// line saying so.
 struct PlatformConfig {
   int screenWidth = 1080;  // the device's screen in pixels
   int screenHeight = 1920;

@@ -10,6 +10,7 @@
 
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/host/Host.h"
 
 using namespace engine;
@@ -113,6 +114,54 @@ TEST(InteractiveHost, QuitStopsTheLoop) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(p.moverX.size(), 3u);
   EXPECT_EQ(out.find("\"type\":\"end\""), std::string::npos) << "quit is not the app's end";
+  host.shutdown();
+}
+
+// The browser's frame callback plays a script one frame per call: the output must be what a
+// loop prints, and each call must advance exactly one frame.
+TEST(ScriptedHost, StepsOneFramePerCallWithTheLoopsTimes) {
+  Script script;
+  std::string message;
+  ASSERT_TRUE(script.parseText("wait 0.05\ntap 50 400\nwait 0.05\ndump\nwait 1\n", message))
+      << message;
+  testing::internal::CaptureStdout();
+  Host host(testOptions(), createHeadlessPlatform(), /*windowed=*/false);
+  ASSERT_TRUE(host.launch("."));
+  host.setScript(&script);
+  int calls = 0;
+  while (host.frame()) {
+    ++calls;
+    ASSERT_EQ(host.runner().frames(), calls);
+  }
+  EXPECT_FALSE(host.frame()) << "a finished script stays finished";
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(calls, 66);
+  EXPECT_NE(out.find("{\"t\":0.05,\"type\":\"log\",\"priority\":3,\"tag\":\"test\","
+                     "\"text\":\"touch at 50 400\"}"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("{\"t\":0.1,\"type\":\"dump\""), std::string::npos) << out;
+  host.shutdown();
+}
+
+TEST(ScriptedHost, TakesOnlyTheScriptsInputButStopsWhenTheWindowCloses) {
+  auto owned = std::make_unique<PlaybackPlatform>();
+  PlaybackPlatform& p = *owned;
+  p.script[2] = {event(Type::TouchDown, 50, 400), event(Type::TouchUp, 50, 400)};
+  p.script[4] = {event(Type::Quit)};
+  Script script;
+  std::string message;
+  ASSERT_TRUE(script.parseText("wait 0.1\ndump\n", message)) << message;
+  testing::internal::CaptureStdout();
+  Host host(testOptions(), std::move(owned), /*windowed=*/true);
+  ASSERT_TRUE(host.launch("."));
+  host.play(script);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // Shown before the first frame, then after each of the three frames before the quit.
+  EXPECT_EQ(p.moverX.size(), 4u);
+  EXPECT_EQ(host.runner().frames(), 3);
+  EXPECT_EQ(out.find("touch at"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\"dump\""), std::string::npos) << out;
   host.shutdown();
 }
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -11,18 +10,8 @@
 #include <thread>
 
 #include "engine/Application.h"
-#include "engine/AudioEngine.h"
-#include "engine/Device.h"
-#include "engine/JavaBridge.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/Resources.h"
-#include "engine/SceneManager.h"
-#include "engine/View.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/host/HostMode.h"
-#include "engine/platform/host/SceneDump.h"
-#include "engine/platform/jvm/JvmHost.h"
 
 namespace engine {
 namespace {
@@ -52,212 +41,87 @@ uint64_t clockSeed() {
 
 }  // namespace
 
-Host::Host(Options options, std::unique_ptr<Platform> platform, bool windowed)
-    : options_(std::move(options)), platform_(std::move(platform)), windowed_(windowed) {}
+Host::Host(Options options, std::unique_ptr<Platform> platform, bool windowed,
+           const HostSetup& setup)
+    : options_(std::move(options)),
+      setup_(setup),
+      windowed_(windowed),
+      runner_(std::move(platform)) {
+  runner_.setTimeListener([this](double seconds) { json_.setTime(seconds); });
+}
 
 Host::~Host() {
   shutdown();
 }
 
-bool Host::ended() const {
-  return quit_ || SceneManager::instance().endRequested();
-}
-
-bool Host::launch(const std::string& exeDir) {
-  SceneManager& sm = SceneManager::instance();
-  setObserver(&json_);
-  json_.setTime(0);
-  Resources::setRoot(options_.assetsDir.empty() ? exeDir + "/res" : options_.assetsDir);
-  seedRandom(options_.seed ? *options_.seed : clockSeed());
+bool Host::launch(const std::string& resourceDir) {
+  Runner::Setup s;
+  s.screenWidth = options_.screenWidth;
+  s.screenHeight = options_.screenHeight;
+  s.resourceRoot = options_.assetsDir.empty() ? resourceDir + "/res" : options_.assetsDir;
+  s.seed = options_.seed ? *options_.seed : clockSeed();
   // Nothing draws headless: a picture's size is all that is needed of it.
-  if (!windowed_) sm.textureCache().setKeepPixels(false);
-  AudioEngine::instance().setBackend(platform_.get());
-  Device::setBackend(platform_.get());
+  s.keepPixels = windowed_;
+  s.draws = windowed_;
+  s.observer = &json_;
+  runner_.setUp(s);
 
   JNIEnv* env = nullptr;
-  if (!options_.noJava) {
-    const std::string classPath = exeDir + "/java";
-    if (JvmHost::start(classPath, {})) {
-      env = JavaBridge::env();
-    } else {
-      logWrite(kLogError, kTag, "the JVM did not start (class path %s); going on without Java",
-               classPath.c_str());
-    }
+  if (!options_.noJava && setup_.startJava) {
+    env = setup_.startJava(resourceDir + "/java");
+    javaStarted_ = true;
     // HotSpot sets the process locale from the environment; the game's own formatting must
     // not depend on the machine it runs on.
     std::setlocale(LC_NUMERIC, "C");
   }
 
-  // The platform has made its own view of the device's screen, as on Android: the game's
-  // launch then only sets the design resolution on it.
-  const float w = float(options_.screenWidth), h = float(options_.screenHeight);
-  sm.setView(View::create("device", Rect(0, 0, w, h)));
-
-  engineAppMain(env);
-  Application* app = Application::instance();
-  if (!app) {
-    std::fprintf(stderr, "%s: the start-up entry made no application object\n", kTag);
-    return false;
+  switch (runner_.launch(&engineAppMain, env)) {
+    case Runner::Launch::Started:
+      return true;
+    case Runner::Launch::NoApplication:
+      std::fprintf(stderr, "%s: the start-up entry made no application object\n", kTag);
+      return false;
+    case Runner::Launch::PlatformFailed:
+      std::fprintf(stderr, "%s: the %s platform could not be opened\n", kTag,
+                   runner_.platform()->name());
+      return false;
   }
-  app->initContextAttributes();
-
-  PlatformConfig config;
-  config.screenWidth = options_.screenWidth;
-  config.screenHeight = options_.screenHeight;
-  config.attributes = View::contextAttributes();
-  if (!platform_->open(config)) {
-    std::fprintf(stderr, "%s: the %s platform could not be opened\n", kTag, platform_->name());
-    return false;
-  }
-  opened_ = true;
-  app->onLaunchFinished();
-  return true;
+  return false;
 }
 
-void Host::present() {
-  if (!windowed_) return;
-  buildDrawList(drawList_);
-  platform_->present(drawList_);
+void Host::setScript(const Script* script) {
+  player_.reset();
+  if (script) player_.emplace(runner_, json_, *script);
 }
 
-bool Host::runFrames(int64_t count) {
-  SceneManager& sm = SceneManager::instance();
-  for (int64_t i = 0; i < count; ++i) {
-    if (windowed_) {
-      // A scripted run takes no input but the script's; closing the window still stops it.
-      InputEvent e;
-      while (platform_->pollEvent(e))
-        if (e.type == InputEvent::Type::Quit) quit_ = true;
-      if (quit_) return false;
-    }
-    // Events of a frame are stamped with the time the frame advances to.
-    ++frames_;
-    json_.setTime(double(frames_) / 60);
-    sm.frame(float(kFixedStep));
-    if (ended()) return false;
-    present();
-  }
-  return true;
+bool Host::frame() {
+  return player_ ? player_->step() : runner_.tick();
 }
 
-void Host::dump() {
-  JsonWriter w(dumpLine_);
-  json_.openLine(w, "dump");
-  SceneDump::writeFields(w);
-  json_.closeLine(w);
-}
-
-bool Host::perform(const ScriptCommand& c) {
-  SceneManager& sm = SceneManager::instance();
-  EventDispatcher& input = sm.eventDispatcher();
-  Application* app = Application::instance();
-  using Kind = ScriptCommand::Kind;
-  switch (c.kind) {
-    case Kind::Wait:
-      return runFrames(c.frames);
-    case Kind::Tap:
-      input.touchBegan(0, c.point);
-      if (ended()) return false;
-      input.touchEnded(0, c.point);
-      break;
-    case Kind::Down:
-      input.touchBegan(0, c.point);
-      break;
-    case Kind::Up:
-      input.touchEnded(0, c.point);
-      break;
-    case Kind::KeyBack:
-      input.keyReleased(KeyCode::Back);
-      break;
-    case Kind::Background:
-      app->onEnterBackground();
-      break;
-    case Kind::Foreground:
-      app->onEnterForeground();
-      break;
-    case Kind::Dump:
-      dump();
-      break;
-    case Kind::Shot:
-      // Shown first, so the picture is of this moment even before the first frame.
-      if (windowed_) present();
-      platform_->screenshot(c.file);
-      break;
-  }
-  return !ended();
-}
-
-void Host::play(const Script& script) {
-  json_.setTime(double(frames_) / 60);
-  if (ended()) return;
-  present();
-  for (const ScriptCommand& c : script.commands()) {
-    json_.setTime(double(frames_) / 60);
-    if (!perform(c)) return;
-  }
-}
-
-void Host::runInteractive() {
-  SceneManager& sm = SceneManager::instance();
-  EventDispatcher& input = sm.eventDispatcher();
-  Application* app = Application::instance();
-  double clock = 0;
-  double last = platform_->now();
-  while (!ended()) {
-    InputEvent e;
-    while (platform_->pollEvent(e)) {
-      using Type = InputEvent::Type;
-      switch (e.type) {
-        case Type::TouchDown:
-          input.touchBegan(e.touchId, e.location);
-          break;
-        case Type::TouchMove:
-          input.touchMoved(e.touchId, e.location);
-          break;
-        case Type::TouchUp:
-          input.touchEnded(e.touchId, e.location);
-          break;
-        case Type::Back:
-          input.keyReleased(KeyCode::Back);
-          break;
-        case Type::Background:
-          app->onEnterBackground();
-          break;
-        case Type::Foreground:
-          app->onEnterForeground();
-          break;
-        case Type::Quit:
-          quit_ = true;
-          break;
-        case Type::None:
-          break;
-      }
-      if (ended()) return;
-    }
-    const double frameStart = platform_->now();
-    const double dt = std::clamp(frameStart - last, 0.0, kMaxStep);
-    last = frameStart;
-    clock += dt;
-    json_.setTime(clock);
-    sm.frame(float(dt));
-    if (ended()) return;
-    present();
-    const double rest = sm.animationInterval() - (platform_->now() - frameStart);
+void Host::run() {
+  while (frame()) {
+    if (player_) continue;
+    const double rest = runner_.frameTimeLeft();
     if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
   }
 }
 
+void Host::play(const Script& script) {
+  setScript(&script);
+  run();
+  setScript(nullptr);
+}
+
+void Host::runInteractive() {
+  setScript(nullptr);
+  run();
+}
+
 void Host::shutdown() {
-  if (!platform_) return;
-  SceneManager::instance().purge();
-  AudioEngine::instance().purge();
-  AudioEngine::instance().setBackend(nullptr);
-  Device::setBackend(nullptr);
-  if (opened_) platform_->close();
-  opened_ = false;
-  platform_.reset();
-  JvmHost::stop();
-  setObserver(nullptr);
+  player_.reset();
+  runner_.shutdown();
+  if (javaStarted_ && setup_.stopJava) setup_.stopJava();
+  javaStarted_ = false;
 }
 
 int Host::main(int argc, char** argv, const HostSetup& setup) {
@@ -286,7 +150,7 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
                    program.c_str());
       return 2;
     }
-    Host host(std::move(options), createHeadlessPlatform(), false);
+    Host host(std::move(options), createHeadlessPlatform(), false, setup);
     if (!host.launch(executableDir(argc > 0 ? argv[0] : nullptr))) return 1;
     const int status = monkey(host, host.options_);
     host.shutdown();
@@ -320,12 +184,10 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
 
   std::unique_ptr<Platform> platform =
       windowed ? setup.createWindowPlatform() : createHeadlessPlatform();
-  Host host(std::move(options), std::move(platform), windowed);
+  Host host(std::move(options), std::move(platform), windowed, setup);
   if (!host.launch(executableDir(argc > 0 ? argv[0] : nullptr))) return 1;
-  if (interactive)
-    host.runInteractive();
-  else
-    host.play(script);
+  host.setScript(interactive ? nullptr : &script);
+  host.run();
   host.shutdown();
   return 0;
 }

@@ -1,28 +1,39 @@
 #pragma once
 
-#include <cstdint>
+#include <jni.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "engine/DrawList.h"
+#include "engine/Runner.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/host/JsonObserver.h"
 #include "engine/platform/host/Options.h"
 #include "engine/platform/host/Script.h"
+#include "engine/platform/host/ScriptPlayer.h"
 
 namespace engine {
 
-// What the executable brings to the host: the window's platform, when the build has one.
+// What the executable brings to the host: the window's platform and the app's Java part,
+// when the build has them. The host itself needs neither, so a build without a window or a
+// JVM (the browser's) links it as it is.
 struct HostSetup {
   using PlatformFactory = std::unique_ptr<Platform> (*)();
   PlatformFactory createWindowPlatform = nullptr;
+  // Starts a JVM on the class path and returns the main thread's environment, or null with
+  // a log line when it cannot. Unset: this build has no Java part, and every Java call fails
+  // as it does with --no-java.
+  JNIEnv* (*startJava)(const std::string& classPath) = nullptr;
+  void (*stopJava)() = nullptr;
 };
 
 // Runs the app as a device would, on any platform: installs the JSON observer, sets the
-// resource root and the random seed, starts the JVM, gives the scene manager a view of the
-// device's screen, calls the start-up entry once, asks for the context attributes, opens the
-// platform and finishes the launch; then plays a script on fixed frames of 1/60 s, or (in a
-// window with no script) runs in real time until the window closes or the app ends.
+// engine up for the device's screen (resources, random seed, view) through the runner,
+// starts the Java part, launches the app; then plays a script on fixed frames of 1/60 s, or
+// (in a window with no script) runs in real time until the window closes or the app ends.
+// A platform with a loop of its own calls run(); one that is called back per frame calls
+// frame() from its callback.
 class Host {
  public:
   // The whole process: parses the options and the script, runs, cleans up. Returns the exit
@@ -30,41 +41,45 @@ class Host {
   // script line (nothing run).
   static int main(int argc, char** argv, const HostSetup& setup);
 
-  static constexpr double kFixedStep = 1.0 / 60;
-  // Real-time frames never step further than this, however long the process stalled.
-  static constexpr double kMaxStep = 0.1;
+  static constexpr double kFixedStep = Runner::kFixedStep;
+  static constexpr double kMaxStep = Runner::kMaxStep;
 
-  Host(Options options, std::unique_ptr<Platform> platform, bool windowed);
+  Host(Options options, std::unique_ptr<Platform> platform, bool windowed,
+       const HostSetup& setup = {});
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
   // Starts the app; false (with a message on standard error) when it cannot be started.
-  bool launch(const std::string& executableDir);
-  // Fixed-step: runs the commands in order until they end or the app asks to end.
+  // resourceDir holds "res" and "java" unless the options name another resource folder.
+  bool launch(const std::string& resourceDir);
+  // What frame() runs: the script (kept by the caller) on fixed frames, or, with none, real
+  // time.
+  void setScript(const Script* script);
+  // One frame of the script or of real time; false once the script is done, the app has
+  // ended or the platform asked to quit.
+  bool frame();
+  // Loops frame() to the end; real-time frames keep to the app's frame interval.
+  void run();
+  // The whole script, at once.
   void play(const Script& script);
   // Real time: until the platform says quit or the app asks to end.
   void runInteractive();
-  // Lets go of scenes, sounds, the platform and the JVM, so nothing is left allocated.
+  // Lets go of scenes, sounds, the platform and the Java part, so nothing is left allocated.
   void shutdown();
 
- private:
-  bool ended() const;
-  // Returns false once the app has asked to end.
-  bool perform(const ScriptCommand& command);
-  bool runFrames(int64_t count);
-  void present();
-  void dump();
+  Runner& runner() { return runner_; }
+  JsonObserver& json() { return json_; }
+  const Options& options() const { return options_; }
 
+ private:
   Options options_;
-  std::unique_ptr<Platform> platform_;
+  HostSetup setup_;
   bool windowed_;
-  bool opened_ = false;
-  bool quit_ = false;
   JsonObserver json_{stdout};
-  DrawList drawList_;
-  std::string dumpLine_;
-  int64_t frames_ = 0;
+  Runner runner_;
+  std::optional<ScriptPlayer> player_;
+  bool javaStarted_ = false;
 };
 
 }  // namespace engine
