@@ -10,12 +10,12 @@
 #include <cstring>
 #include <set>
 
-#include "engine/Application.h"
 #include "engine/ImageButton.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/Menu.h"
 #include "engine/Observer.h"
+#include "engine/Runner.h"
 #include "engine/SceneManager.h"
 #include "engine/platform/host/Host.h"
 #include "engine/platform/host/HostMode.h"
@@ -135,8 +135,11 @@ double frameBoundMs() {
 
 class Driver {
  public:
-  Driver(const engine::Options& options)
-      : options_(options), source_(options.seed.value_or(0)), invariants_(limits()) {}
+  Driver(engine::Runner& runner, const engine::Options& options)
+      : runner_(runner),
+        options_(options),
+        source_(options.seed.value_or(0)),
+        invariants_(limits()) {}
 
   int run();
 
@@ -147,11 +150,14 @@ class Driver {
     return l;
   }
   void apply(const MonkeyEvent& e);
+  // One input event at a point, then the relaunch if it ended the app.
+  void input(engine::InputEvent::Type type, engine::Vec2 at = {});
   void frames(int count);
   void relaunchIfEnded();
   void report(uint64_t eventNumber, const std::string& why);
   void summary(uint64_t events, uint64_t violations);
 
+  engine::Runner& runner_;
   const engine::Options& options_;
   EventSource source_;
   Invariants invariants_;
@@ -166,11 +172,10 @@ class Driver {
 };
 
 void Driver::frames(int count) {
-  SceneManager& sm = SceneManager::instance();
   for (int i = 0; i < count; ++i) {
     const double cpu0 = threadCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
-    sm.frame(1.0f / 60);
+    runner_.stepFixed();
     const auto t1 = std::chrono::steady_clock::now();
     const double cpu = threadCpuMs() - cpu0;
     const double wall = std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -186,42 +191,45 @@ void Driver::frames(int count) {
 // shared record and the start-up entry's application object stay, as they would in a
 // process that Android keeps).
 void Driver::relaunchIfEnded() {
-  SceneManager& sm = SceneManager::instance();
-  if (!sm.endRequested()) return;
-  sm.purge();
+  if (!runner_.ended()) return;
   invariants_.screenChanged();
   ++launches_;
-  engine::Application::instance()->onLaunchFinished();
+  runner_.relaunch();
+}
+
+void Driver::input(engine::InputEvent::Type type, engine::Vec2 at) {
+  engine::InputEvent e;
+  e.type = type;
+  e.location = at;
+  runner_.apply(e);
 }
 
 void Driver::apply(const MonkeyEvent& e) {
-  SceneManager& sm = SceneManager::instance();
-  engine::EventDispatcher& input = sm.eventDispatcher();
-  engine::Application* app = engine::Application::instance();
   using Kind = MonkeyEvent::Kind;
+  using Type = engine::InputEvent::Type;
   switch (e.kind) {
     case Kind::Tap:
-      input.touchBegan(0, e.at);
+      input(Type::TouchDown, e.at);
       relaunchIfEnded();
-      input.touchEnded(0, e.at);
+      input(Type::TouchUp, e.at);
       relaunchIfEnded();
       break;
     case Kind::Hold:
-      input.touchBegan(0, e.at);
+      input(Type::TouchDown, e.at);
       relaunchIfEnded();
       frames(e.frames);
-      input.touchMoved(0, e.releaseAt);
-      input.touchEnded(0, e.releaseAt);
+      input(Type::TouchMove, e.releaseAt);
+      input(Type::TouchUp, e.releaseAt);
       relaunchIfEnded();
       break;
     case Kind::Back:
-      input.keyReleased(engine::KeyCode::Back);
+      input(Type::Back);
       relaunchIfEnded();
       break;
     case Kind::Pause:
-      app->onEnterBackground();
+      input(Type::Background);
       frames(e.frames);
-      app->onEnterForeground();
+      input(Type::Foreground);
       break;
     case Kind::Wait:
       frames(e.frames);
@@ -339,8 +347,8 @@ int Driver::run() {
   return 0;
 }
 
-int runFromHost(engine::Host&, const engine::Options& options) {
-  Driver driver(options);
+int runFromHost(engine::Host& host, const engine::Options& options) {
+  Driver driver(host.runner(), options);
   const int status = driver.run();
   engine::setObserver(nullptr);
   return status;
