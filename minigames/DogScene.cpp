@@ -145,10 +145,12 @@ void DogScene::initBone() {
 bool DogScene::onTouchBegan(engine::Touch* touch, engine::Event*) {
   if (playState == 0) return true;
   // A bone is hit in the whole axis-aligned box around its rotated picture, corners included.
-  const int hit = itemToReveal(
-      touch->getLocation(), boneCount(),
-      [this](int i) { return getChildByTag(i + kFirstBoneTag)->boundingBox(); }, takenBones);
-  if (hit >= 0) takeBone(hit);
+  // A drawn bone still takes the touches on it: it leaves the window within two seconds, and
+  // the bones beneath can be drawn then.
+  const int hit = topmostItem(touch->getLocation(), boneCount(), [this](int i) {
+    return getChildByTag(i + kFirstBoneTag)->boundingBox();
+  });
+  if (hit >= 0 && !contains(takenBones, hit)) takeBone(hit);
   return true;
 }
 

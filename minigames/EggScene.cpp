@@ -54,10 +54,6 @@ constexpr EggColour kYellow{"egg/egg_3.png",
                             0.6f,
                             "music/bird_2.mp3"};
 
-bool contains(const std::vector<int>& list, int value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 }  // namespace
 
 Ref<engine::Scene> EggScene::createScene() {
@@ -162,6 +158,7 @@ void EggScene::initEgg() {
       engine::logDebug("yellowegg");
     }
   }
+  fitCountsTo(int(placedX.size()));
   setRandom();
 }
 

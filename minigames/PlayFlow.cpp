@@ -1,5 +1,6 @@
 #include "minigames/PlayFlow.h"
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/Device.h"
 #include "engine/ImageButton.h"
+#include "engine/Log.h"
 #include "engine/Menu.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
@@ -148,6 +150,15 @@ void PlayScene<State>::setRandom() {
   // the placement would restart the stream and deal the order from the placement's numbers.
   std::iota(drawOrder.begin(), drawOrder.end(), 1);
   fairShuffle(drawOrder.data(), int(drawOrder.size()));
+}
+
+template <class State>
+void PlayScene<State>::fitCountsTo(int placed) {
+  const int asked = safeCount + hazardCount;
+  if (placed >= asked) return;
+  hazardCount = std::min(hazardCount, placed);
+  safeCount = placed - hazardCount;
+  engine::logDebug("placed %d of %d items", placed, asked);
 }
 
 template <class State>

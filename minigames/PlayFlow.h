@@ -101,16 +101,26 @@ class PlayScene : public engine::Layer {
   // The hit rectangle of an item at pos: 100 wide and 200 tall around it, whatever the
   // picture's size or scale.
   static engine::Rect touchRect(engine::Vec2 pos) { return {pos.x - 50, pos.y - 100, 100, 200}; }
-  // The item a touch reveals: the topmost one under the point, or -1 when there is none or
-  // the topmost was revealed before (a revealed item still covers the ones beneath it).
+  // The item a touch reveals: the topmost one under the point that is still hidden, or -1.
+  // A revealed item lets the touch through to the items beneath: the spacing rules let
+  // higher items cover a lower one wholly, and that one must still be reachable once they
+  // are revealed.
   template <class AreaOf>
   int itemToReveal(engine::Vec2 point, int itemCount, AreaOf&& areaOf,
                    const std::vector<int>& revealed) const {
-    const int hit = topmostItem(point, itemCount, areaOf);
-    for (int r : revealed)
-      if (r == hit) return -1;
-    return hit;
+    for (int i = itemCount - 1; i >= 0; --i)
+      if (!contains(revealed, i) && areaOf(i).containsPoint(point)) return i;
+    return -1;
   }
+  static bool contains(const std::vector<int>& list, int value) {
+    for (int v : list)
+      if (v == value) return true;
+    return false;
+  }
+  // Where the window had room for fewer items than the counts ask for, the game plays with
+  // the items placed: as many hazards as asked where they fit, the rest safe, and one log
+  // line says so. Only the screen's copies of the counts change.
+  void fitCountsTo(int placed);
   bool isSafe(int index) const { return drawOrder[size_t(index)] <= safeCount; }
   // A hazard's answer: one second of vibration and a shake of the whole screen.
   void vibrateAndShake();

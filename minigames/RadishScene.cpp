@@ -165,6 +165,7 @@ void RadishScene::initRadish() {
     radish->setTag(i + kFirstRadishTag);
     addChild(radish);
   }
+  fitCountsTo(int(placedX.size()));
   setRandom();
 }
 

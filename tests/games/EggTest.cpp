@@ -113,7 +113,7 @@ TEST_F(EggTest, DebugLinesNameEachEggsColourAndThePinkBirds) {
   EXPECT_EQ(eggLogLines(), std::vector<std::string>{"pink"});
 }
 
-TEST_F(EggTest, TheTopmostEggDecidesAndAnOpenedOneBlocksThePoint) {
+TEST_F(EggTest, TheTopmostHiddenEggDecidesAndAnOpenedOneLetsTheTouchThrough) {
   EggScene* game = startEgg(3, 0);
   game->getChildByTag(1)->setPosition(200, 400);
   game->getChildByTag(2)->setPosition(200, 460);
@@ -124,12 +124,14 @@ TEST_F(EggTest, TheTopmostEggDecidesAndAnOpenedOneBlocksThePoint) {
   untilPlay(game);
   tap(200, 430);  // inside both rectangles
   EXPECT_EQ(game->openedEggs, std::vector<int>{1});
-  tap(200, 430);  // the opened egg still covers the one below
-  EXPECT_EQ(game->openedEggs, std::vector<int>{1});
-  tap(250, 300);  // egg 0 alone, on its rectangle's right and bottom edges
+  tap(200, 430);  // through the opened egg to the one below
   EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0}));
+  tap(200, 430);  // both opened: nothing left there
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0}));
+  tap(470, 500);  // egg 2 alone, on its rectangle's right and top edges
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0, 2}));
   tap(100, 800);  // nowhere
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0}));
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0, 2}));
 }
 
 TEST_F(EggTest, ASafeEggReleasesItsColoursBirdThatFliesOffTheTop) {

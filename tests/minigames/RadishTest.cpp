@@ -140,10 +140,10 @@ TEST_F(RadishTest, TopmostRadishDecidesAndItsRectangleFollowsTheRise) {
   EXPECT_EQ(g->pulledRadishes, std::vector<int>{1});
   wait(1.1);
   ASSERT_EQ(radish(1)->position(), Vec2(200, 380));
-  // In radish 0's rectangle and in radish 1's risen one: the pulled radish on top blocks it.
+  // In radish 0's rectangle and in radish 1's risen one: the touch goes through the pulled
+  // radish on top to the one beneath.
   tap(200, 470);
-  EXPECT_EQ(g->pulledRadishes, std::vector<int>{1});
-  // Only radish 0 reaches here.
+  EXPECT_EQ(g->pulledRadishes, (std::vector<int>{1, 0}));
   tap(200, 600);
   EXPECT_EQ(g->pulledRadishes, (std::vector<int>{1, 0}));
   EXPECT_EQ(pictureOf(0), "radish/whole.png");
@@ -318,7 +318,11 @@ TEST_F(RadishTest, PlantingEndsAndKeepsItsSpacingOnEveryScreen) {
       const size_t planted = g->placedX.size();
       ASSERT_EQ(g->placedY.size(), planted);
       ASSERT_LE(planted, size_t(n));
-      EXPECT_EQ(g->drawOrder.size(), size_t(n));
+      // The draw order is dealt over the radishes planted, with the hazards kept where
+      // they fit.
+      EXPECT_EQ(g->drawOrder.size(), planted);
+      EXPECT_EQ(g->hazardCount, std::min(n - n / 2, int(planted)));
+      EXPECT_EQ(g->safeCount + g->hazardCount, int(planted));
       if (s.roomForAll) {
         EXPECT_EQ(planted, size_t(n));
       }

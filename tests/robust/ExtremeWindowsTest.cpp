@@ -1,8 +1,8 @@
 // Every game on every extreme window, played by touching its items directly (also where an
 // item lies outside the window, which no finger could reach), with the counts at their
 // edges: nothing may crash or divide by zero, and the monkey's invariants hold after every
-// touch. Where every item of a game could be placed and revealed, the game ends exactly when
-// its last hazard is found.
+// touch. Every game with hazards is played to game over, and one without has every item it
+// placed revealed, except on a window one pixel tall.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,8 +50,13 @@ class ExtremeWindowsTest : public testing_support::EngineFixture {
   std::string checkRules() {
     std::string why;
     // Frame times are the soak's business; a test machine under load must not fail here.
-    return invariants.check({}, why) ? "" : why;
+    if (invariants.check({}, why)) return "";
+    // A window one pixel tall (an 8192 x 1 screen) leaves most items outside
+    // it; no finger can start a game there either, since the panel's OK lies outside too.
+    if (tooShortToPlay && why.find("can never end") != std::string::npos) return "";
+    return why;
   }
+  bool tooShortToPlay = false;
   int revealedCount(const engine::Layer& layer, const char* field) {
     fields.clear();
     layer.writeFields(fields);
@@ -67,13 +72,13 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
   const std::pair<int, int> screens[] = {{1, 1},       {1, 8192},    {8192, 1},
                                          {8192, 8192}, {1920, 1080}, {600, 1080}};
   const std::pair<int, int> counts[] = {{0, 0}, {1, 0}, {0, 1}, {2, 3}, {0, 20}, {20, 0}, {10, 10}};
-  int playedToTheEnd = 0;
   for (auto [sw, sh] : screens) {
     for (const Game& game : kGames) {
       for (auto [safe, hazard] : counts) {
         SCOPED_TRACE(std::to_string(sw) + "x" + std::to_string(sh) + " " + game.name + " " +
                      std::to_string(safe) + "+" + std::to_string(hazard));
         setUpEngine(sw, sh, uint64_t(sw * 31 + sh + safe * 7 + hazard));
+        tooShortToPlay = win().height <= 1;
         engine::setSharedFieldsProvider(&writeShared);
         invariants = monkey::Invariants(monkey::Limits{});
         dataSingleton& shared = *dataSingleton::getInstance();
@@ -113,14 +118,11 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
           ASSERT_EQ(checkRules(), "");
         }
         // To the end: game over once the last hazard is found; with no hazard, every item
-        // revealed. A window too short for every item, or an item wholly under revealed
-        // ones, can leave a game unfinished: the back button is then the way out.
+        // revealed.
         const bool over = stillShown() && layer.getChildByTag(rules.curtainTag) != nullptr;
-        const bool allSafeRevealed = stillShown() && hazard == 0 && placed == n &&
-                                     revealedCount(layer, rules.revealedField) == n;
-        if (over || allSafeRevealed) ++playedToTheEnd;
-        // A portrait phone's window is tall enough for every game to be played to its end.
-        if (sw == 600) {
+        const bool allSafeRevealed =
+            stillShown() && hazard == 0 && revealedCount(layer, rules.revealedField) == placed;
+        if (!tooShortToPlay && n > 0) {
           EXPECT_TRUE(over || allSafeRevealed);
         }
         wait(4);  // the game-over panel and every pending sequence run out
@@ -128,10 +130,6 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
       }
     }
   }
-  // Most cases are played to their end on the extreme windows too (129 of 168 when this
-  // was written: short windows leave items unplaced, square ones bury balloons under
-  // others already hit).
-  EXPECT_GT(playedToTheEnd, 6 * 4 * 7 / 2);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/Actions.h"
+#include "engine/ImageButton.h"
 #include "engine/Layer.h"
+#include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
 #include "tests/support/EngineFixture.h"
@@ -37,6 +39,22 @@ class FakeGame : public engine::Layer {
   std::vector<int> drawOrder{2, 1};
   std::vector<int> revealed;
   bool writeRevealed = true;
+
+  // The items, apart and inside the window: tags 0..3 serve every game's first two items.
+  bool init() override {
+    if (!engine::Layer::init()) return false;
+    for (int tag = 0; tag < 4; ++tag) {
+      auto item = engine::Sprite::create("common/stop.png");
+      item->setScale(0.1f);
+      item->setPosition(float(100 + 200 * (tag % 2)), float(300 + 250 * (tag / 2)));
+      item->setTag(tag);
+      addChild(item);
+    }
+    return true;
+  }
+  engine::Node* item(int i) const {
+    return getChildByTag(monkey::gameRules(cls)->firstItemTag + i);
+  }
 
   const char* className() const override { return cls; }
   void writeFields(engine::FieldWriter& w) const override {
@@ -109,8 +127,32 @@ TEST_F(InvariantsTest, EachBrokenInvariantIsReportedByName) {
   const std::vector<BrokenCase> cases = {
       {"shared counts over 20", [](FakeGame&) { gSharedSafe = 15, gSharedHazard = 6; },
        "the shared counts are safeCount 15 and hazardCount 6"},
-      {"a game's counts are not the shared ones", [](FakeGame&) { gSharedSafe = 2; },
-       "plays with 1 safe and 1 hazards while the shared counts are 2 and 1"},
+      {"a game's counts are not the shared ones", [](FakeGame&) { gSharedHazard = 0; },
+       "plays with 1 safe and 1 hazards on 1 items placed, while the shared counts are 1 and 0"},
+      {"a hazard dealt to an item never placed",
+       [](FakeGame& g) { g.removeChild(g.item(0), true); },
+       "plays with 1 safe and 1 hazards on 1 items placed"},
+      {"a hazard outside the window", [](FakeGame& g) { g.item(0)->setPosition(100, -500); },
+       "RadishScene can never end: it needs 1 hazards, but no sequence of touches from here "
+       "reaches hazard item(s) 0"},
+      {"a hazard under a button",
+       [](FakeGame& g) {
+         auto button = engine::ImageButton::create("common/back.png", "common/back_2.png",
+                                                   [](engine::Node*) {});
+         button->setScale(4);
+         button->setPosition(g.item(0)->position());
+         auto menu = engine::Menu::create({button});
+         menu->setAnchorPoint({0, 0});
+         menu->setPosition(0, 0);
+         g.addChild(menu);
+       },
+       "can never end"},
+      {"a drawn bone that stays in the window",
+       [](FakeGame& g) {
+         g.cls = "DogScene";
+         g.reveal(1);
+       },
+       "DogScene's item 1 was revealed and rests at"},
       {"draw order with a value twice",
        [](FakeGame& g) {
          g.drawOrder = {1, 1};

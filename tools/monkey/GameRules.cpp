@@ -6,10 +6,10 @@ namespace monkey {
 namespace {
 
 constexpr GameRules kGames[] = {
-    {"RadishScene", 2, 34, "pulledRadishes", -1},
-    {"EggScene", 1, 34, "openedEggs", -1},
-    {"DogScene", 1, 36, "takenBones", -1},
-    {"BalloonScene", 0, 62, "poppedBalloons", 30},
+    {"RadishScene", 2, 34, "pulledRadishes", -1, HitArea::FixedRect, false, false},
+    {"EggScene", 1, 34, "openedEggs", -1, HitArea::FixedRect, false, false},
+    {"DogScene", 1, 36, "takenBones", -1, HitArea::BoundingBox, true, true},
+    {"BalloonScene", 0, 62, "poppedBalloons", 30, HitArea::FixedRect, false, false},
 };
 
 // Tags of the game-over buttons (again, home) and of the back button, by game.

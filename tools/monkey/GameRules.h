@@ -2,6 +2,10 @@
 
 namespace monkey {
 
+// Where a touch hits an item: the fixed 100 x 200 rectangle around its place, whatever its
+// picture, or the box around the picture as drawn (scaled and rotated).
+enum class HitArea { FixedRect, BoundingBox };
+
 // What the monkey knows about the game beyond what a screen's fields say: where each game
 // keeps its items and its game-over curtain, which list records the items revealed, and
 // which buttons are worth pressing more often so that games get played to their end.
@@ -11,6 +15,9 @@ struct GameRules {
   int curtainTag;             // the game-over curtain, present from gameOver on
   const char* revealedField;  // indexes of the items revealed so far
   int dartTag;                // the balloon game's dart, or -1
+  HitArea hitArea;
+  bool revealedTakesTouch;  // a revealed item still takes the touches on it
+  bool revealedLeaves;      // a revealed item leaves the window when its actions end
 };
 
 // The rules of a game screen by its class name; null for the front screens.

@@ -34,6 +34,11 @@ std::string listText(const std::vector<int>& values) {
   return s + "]";
 }
 
+bool overlaps(const engine::Rect& a, const engine::Rect& b) {
+  return a.minX() <= b.maxX() && b.minX() <= a.maxX() && a.minY() <= b.maxY() &&
+         b.minY() <= a.maxY();
+}
+
 }  // namespace
 
 size_t countNodes(const engine::Node& node) {
@@ -164,11 +169,21 @@ bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
   }
   pass();
 
-  // A game copies the shared counts when it is built and never writes them.
-  if (haveShared_ && (safe != sharedSafe_ || hazard != sharedHazard_)) {
-    why = format("%s plays with %d safe and %d hazards while the shared counts are %d and %d", cls,
-                 safe, hazard, sharedSafe_, sharedHazard_);
-    return false;
+  // A game copies the shared counts when it is built and never writes them. Where its
+  // window has room for fewer items than they ask for, it plays with the items it placed:
+  // as many hazards as asked where they fit, the rest safe.
+  if (haveShared_) {
+    const int asked = sharedSafe_ + sharedHazard_;
+    int placed = 0;
+    for (int i = 0; i < asked; ++i) placed += layer.getChildByTag(rules->firstItemTag + i) ? 1 : 0;
+    const int wantHazard = std::min(sharedHazard_, placed);
+    if (hazard != wantHazard || safe != placed - wantHazard) {
+      why = format(
+          "%s plays with %d safe and %d hazards on %d items placed, while the shared counts "
+          "are %d and %d",
+          cls, safe, hazard, placed, sharedSafe_, sharedHazard_);
+      return false;
+    }
   }
   pass();
 
@@ -226,6 +241,8 @@ bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
     ++gameOvers_[cls];
   }
 
+  if (!over && !checkCanEnd(layer, *rules, safe, hazard, *order, *revealed, why)) return false;
+
   if (rules->dartTag >= 0) {
     int darts = 0;
     for (const auto& c : layer.children()) darts += c->tag() == rules->dartTag ? 1 : 0;
@@ -236,6 +253,49 @@ bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
     pass();
   }
   return true;
+}
+
+bool Invariants::checkCanEnd(const engine::Layer& layer, const GameRules& rules, int safe,
+                             int hazard, const std::vector<int>& order,
+                             const std::vector<int>& revealed, std::string& why) {
+  if (hazard == 0) return true;  // nothing ends such a game: back is the way out
+  const char* cls = layer.className();
+  readTouchField(layer, rules, safe + hazard, safe, order, revealed, field_);
+  const size_t n = field_.items.size();
+
+  // Where revealed items are to leave the window, one at rest must have left it.
+  if (field_.revealedLeaves) {
+    for (size_t i = 0; i < n; ++i) {
+      const TouchField::Item& item = field_.items[i];
+      if (item.revealed && !item.moving && item.placed && overlaps(item.area, field_.window)) {
+        why = format("%s's item %zu was revealed and rests at (%g, %g) inside the window", cls, i,
+                     double(item.area.minX()), double(item.area.minY()));
+        return false;
+      }
+    }
+    pass();
+  }
+
+  reach_.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) reach_[i] = field_.items[i].revealed ? 1 : 0;
+  revealAllReachable(field_, reach_);
+  int reachable = 0;
+  std::string lost;
+  for (size_t i = 0; i < n; ++i) {
+    if (!field_.items[i].hazard) continue;
+    if (reach_[i])
+      ++reachable;
+    else
+      lost += (lost.empty() ? "" : ", ") + std::to_string(i);
+  }
+  if (reachable < hazard) {
+    why = format(
+        "%s can never end: it needs %d hazards, but no sequence of touches from here reaches "
+        "hazard item(s) %s",
+        cls, hazard, lost.c_str());
+    return false;
+  }
+  return pass();
 }
 
 }  // namespace monkey

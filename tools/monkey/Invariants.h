@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/monkey/Fields.h"
+#include "tools/monkey/Reach.h"
 
 namespace engine {
 class Layer;
@@ -15,6 +16,8 @@ class Scene;
 }  // namespace engine
 
 namespace monkey {
+
+struct GameRules;
 
 // Bounds that hold on every screen whatever was pressed. Long runs peak at 84 nodes (two
 // scenes counted during a fade), 5 listeners, 39 running actions and 2 scheduled callbacks;
@@ -60,6 +63,10 @@ class Invariants {
   bool checkShared(std::string& why);
   bool checkGame(const engine::Layer& layer, std::string& why);
   bool checkBounds(std::string& why);
+  // Whether some sequence of touches from here still finds every hazard the game needs.
+  bool checkCanEnd(const engine::Layer& layer, const GameRules& rules, int safe, int hazard,
+                   const std::vector<int>& order, const std::vector<int>& revealed,
+                   std::string& why);
   void noteScreen(const char* className);
   bool pass() {
     ++checks_;
@@ -72,6 +79,8 @@ class Invariants {
   FieldCapture shared_;
   FieldCapture fields_;
   std::vector<char> seen_;
+  TouchField field_;
+  std::vector<char> reach_;
   bool haveShared_ = false;
   int sharedSafe_ = 0, sharedHazard_ = 0;
   // The screen layer checked last, and what it showed then.

@@ -1,0 +1,213 @@
+// Every game can be played to game over, on every screen, for every count and seed: a
+// player who touches the topmost item still hidden wherever some part of it can be touched
+// finds every hazard, and the monkey's check that the game can still end holds after every
+// touch.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "minigames/BalloonScene.h"
+#include "minigames/DogScene.h"
+#include "minigames/EggScene.h"
+#include "minigames/RadishScene.h"
+#include "shared/dataSingleton.h"
+#include "tests/support/EngineFixture.h"
+#include "tools/monkey/Fields.h"
+#include "tools/monkey/GameRules.h"
+#include "tools/monkey/Invariants.h"
+#include "tools/monkey/Reach.h"
+
+namespace {
+
+bool writeShared(engine::FieldWriter& w) {
+  const dataSingleton& d = *dataSingleton::getInstance();
+  w.field("safeCount", d.safeCount);
+  w.field("hazardCount", d.hazardCount);
+  w.field("gameType", d.gameType);
+  return true;
+}
+
+struct Game {
+  const char* name;
+  engine::Ref<engine::Scene> (*createScene)();
+};
+const Game kRadish{"RadishScene", &RadishScene::createScene};
+const Game kEgg{"EggScene", &EggScene::createScene};
+const Game kDog{"DogScene", &DogScene::createScene};
+const Game kBalloon{"BalloonScene", &BalloonScene::createScene};
+const Game kGames[] = {kRadish, kEgg, kDog, kBalloon};
+
+struct Screen {
+  const char* name;
+  int width, height;
+};
+void PrintTo(const Screen& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
+
+const Screen kPhone{"phone", 1080, 1920};
+const Screen kTablet{"3:4 tablet", 768, 1024};
+const Screen kFoldable{"foldable", 1812, 2176};
+const Screen kShort{"short window", 1080, 1200};
+const Screen kLandscape{"landscape phone", 1920, 1080};
+
+class PlayToTheEndTest : public testing_support::EngineFixture {
+ protected:
+  void TearDown() override {
+    engine::setSharedFieldsProvider(nullptr);
+    EngineFixture::TearDown();
+  }
+
+  engine::Layer* start(const Game& game, const Screen& screen, uint64_t seed, int safe,
+                       int hazards) {
+    setUpEngine(screen.width, screen.height, seed);
+    engine::setSharedFieldsProvider(&writeShared);
+    invariants = monkey::Invariants(monkey::Limits{});
+    dataSingleton& shared = *dataSingleton::getInstance();
+    shared.winSize = win();
+    shared.safeCount = safe;
+    shared.hazardCount = hazards;
+    run(game.createScene());
+    return scene()->screenLayer();
+  }
+
+  std::string brokenRule() {
+    std::string why;
+    return invariants.check({}, why) ? "" : why;
+  }
+
+  struct Play {
+    const std::vector<int>* revealed = nullptr;
+    int safe = 0, hazard = 0, found = 0;
+  };
+  Play read(const engine::Layer& layer, const monkey::GameRules& rules) {
+    fields.clear();
+    layer.writeFields(fields);
+    Play p;
+    p.revealed = fields.list(rules.revealedField);
+    p.safe = fields.integer("safeCount", -1);
+    p.hazard = fields.integer("hazardCount", -1);
+    p.found = fields.integer("hazardsFound", -1);
+    return p;
+  }
+
+  // Plays from the end of the banners: each touch goes where the topmost item still hidden
+  // can be touched now, and must reveal that item. Returns the touches made.
+  int playToTheEnd(const Game& game) {
+    wait(3.5);
+    engine::Layer& layer = *scene()->screenLayer();
+    const monkey::GameRules& rules = *monkey::gameRules(game.name);
+    int touches = 0;
+    for (int idle = 0; idle < 8 && !layer.getChildByTag(rules.curtainTag);) {
+      const std::string why = brokenRule();
+      EXPECT_EQ(why, "") << "after " << touches << " touches";
+      if (!why.empty()) return touches;
+      const Play p = read(layer, rules);
+      const std::vector<int> order(fields.list("drawOrder")->begin(),
+                                   fields.list("drawOrder")->end());
+      monkey::readTouchField(layer, rules, p.safe + p.hazard, p.safe, order, *p.revealed, field);
+      std::vector<char> revealed(field.items.size());
+      for (size_t i = 0; i < revealed.size(); ++i) revealed[i] = field.items[i].revealed;
+      bool touched = false;
+      for (size_t i = field.items.size(); i-- > 0 && !touched;) {
+        if (revealed[i]) continue;
+        const auto at = monkey::pointReaching(field, i, revealed, monkey::When::Now);
+        if (!at) continue;
+        const size_t before = p.revealed->size();
+        tap(at->x, at->y);
+        ++touches;
+        const Play after = read(layer, rules);
+        EXPECT_EQ(after.revealed->size(), before + 1) << "a touch at " << at->x << "," << at->y;
+        if (after.revealed->size() == before + 1) {
+          EXPECT_EQ(size_t(after.revealed->back()), i) << "the touch revealed another item";
+        }
+        touched = true;
+      }
+      // Nothing to touch now: wait for a dart or a drawn bone to be out of the way.
+      idle = touched ? 0 : idle + 1;
+      wait(0.75);
+    }
+    return touches;
+  }
+
+  // Plays one case and checks that it ends with every hazard found.
+  void playsToGameOver(const Game& game, const Screen& screen, uint64_t seed, int safe,
+                       int hazards) {
+    SCOPED_TRACE(testing::Message() << game.name << " on a " << screen.name << " (" << screen.width
+                                    << "x" << screen.height << "), seed " << seed << ", " << safe
+                                    << " safe and " << hazards << " hazards");
+    engine::Layer* layer = start(game, screen, seed, safe, hazards);
+    const monkey::GameRules& rules = *monkey::gameRules(game.name);
+    playToTheEnd(game);
+    const Play p = read(*layer, rules);
+    EXPECT_NE(layer->getChildByTag(rules.curtainTag), nullptr) << "the game never ended";
+    EXPECT_EQ(p.found, p.hazard);
+  }
+
+  monkey::Invariants invariants{monkey::Limits{}};
+  monkey::FieldCapture fields;
+  monkey::TouchField field;
+};
+
+// The deals where a hazard lay wholly under items drawn over it (a revealed item took the
+// touch), or where items that were never placed were dealt hazards.
+TEST_F(PlayToTheEndTest, TheDealsThatCouldNeverEnd) {
+  struct Case {
+    const Game& game;
+    const Screen& screen;
+    uint64_t seed;
+  };
+  const Case cases[] = {
+      {kEgg, kPhone, 150},       {kRadish, kTablet, 3},    {kRadish, kTablet, 103},
+      {kEgg, kFoldable, 2},      {kBalloon, kShort, 1},    {kBalloon, kShort, 2},
+      {kBalloon, kFoldable, 1},  {kBalloon, kFoldable, 2}, {kRadish, kShort, 3},
+      {kBalloon, kLandscape, 1},
+  };
+  for (const Case& c : cases) playsToGameOver(c.game, c.screen, c.seed, 10, 10);
+}
+
+// Where the window has room for fewer items than asked, the game deals over those it
+// placed, keeps the hazards, and says so once; the shared counts stay as the panel left them.
+TEST_F(PlayToTheEndTest, AWindowShortOfRoomDealsOverTheItemsPlaced) {
+  start(kRadish, kShort, 3, 10, 10);
+  auto* game = static_cast<RadishScene*>(scene()->screenLayer());
+  ASSERT_EQ(game->placedX.size(), 18u);
+  EXPECT_EQ(game->hazardCount, 10);
+  EXPECT_EQ(game->safeCount, 8);
+  EXPECT_EQ(game->drawOrder.size(), 18u);
+  EXPECT_EQ(dataSingleton::getInstance()->safeCount, 10);
+  EXPECT_EQ(dataSingleton::getInstance()->hazardCount, 10);
+  EXPECT_EQ(events.count("log", "placed 18 of 20 items"), 1u);
+  EXPECT_EQ(brokenRule(), "");
+}
+
+// Many seeds on every kind of screen, each game with a few counts, played to game over.
+class EveryScreen : public PlayToTheEndTest, public testing::WithParamInterface<Screen> {};
+
+TEST_P(EveryScreen, EverySeedPlaysToGameOver) {
+  struct Counts {
+    int safe, hazards;
+  };
+  const Counts counts[] = {{10, 10}, {0, 20}, {19, 1}};
+  for (const Game& game : kGames)
+    for (uint64_t seed = 1; seed <= 15; ++seed)
+      for (Counts c : counts)
+        if (!HasFailure()) playsToGameOver(game, GetParam(), seed, c.safe, c.hazards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EveryScreen,
+                         testing::Values(kPhone, kTablet, kFoldable, kShort, kLandscape),
+                         [](const testing::TestParamInfo<Screen>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+}  // namespace
