@@ -9,7 +9,7 @@ PACKAGES := cmake g++ make pkg-config python3 \
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build play test test-default test-asan bench clean
+.PHONY: deps build play test test-default test-release test-asan bench clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -33,12 +33,18 @@ build: deps
 play: build
 	./build/partygame
 
-test: deps test-default test-asan test-fuzz
+test: deps test-default test-release test-asan test-fuzz
 
 test-default:
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
+
+# The optimised build a packager makes (-O3), with the engine and game tests run in it.
+test-release:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
 
 test-asan:
 	cmake --preset asan
@@ -51,7 +57,7 @@ test-asan:
 FUZZ_SECONDS ?= 20
 test-fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARTYGAME_FUZZ=ON -DPARTYGAME_DESKTOP=OFF -DPARTYGAME_BENCH=OFF
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPARTYGAME_FUZZ=ON -DPARTYGAME_DESKTOP=OFF -DPARTYGAME_BENCH=OFF
 	cmake --build build-fuzz --target fuzz_all -j $(JOBS)
 	tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
@@ -63,4 +69,4 @@ bench: build
 	bench/desktop_figures.sh build
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-release build-asan build-fuzz

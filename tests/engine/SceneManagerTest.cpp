@@ -64,8 +64,10 @@ class Screens : public testing_support::EngineFixture {
     s.node = n.get();
   }
   SceneManager& sm() { return SceneManager::instance(); }
-  int destroyedA = 0, destroyedB = 0;
-  Screen a, b;
+  // Members, not a test's locals: the scene manager holds the running screen, whose node
+  // counts into these and whose timer writes into its Screen, until the fixture tears down.
+  int destroyedA = 0, destroyedB = 0, destroyedC = 0;
+  Screen a, b, c;
 };
 
 TEST_F(Screens, ReplaceTakesEffectBeforeTheNextUpdateAndReleasesTheOldScene) {
@@ -94,8 +96,6 @@ TEST_F(Screens, ReplaceTakesEffectBeforeTheNextUpdateAndReleasesTheOldScene) {
 TEST_F(Screens, OnlyTheLastOfTwoReplacementsShowsAndTheOtherIsReleased) {
   build(a, &destroyedA);
   run(a.scene);
-  Screen c;
-  int destroyedC = 0;
   build(b, &destroyedB);
   build(c, &destroyedC);
   sm().replaceScene(b.scene);
