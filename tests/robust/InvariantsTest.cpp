@@ -230,12 +230,14 @@ TEST_F(InvariantsTest, EachBrokenInvariantIsReportedByName) {
   }
 }
 
-TEST_F(InvariantsTest, ASlowFrameIsOneThatAlsoSpentItsTimeComputing) {
-  const double bound = monkey::Limits{}.frameMs;
-  EXPECT_NE(check({bound * 2, bound * 2}).find("over the"), std::string::npos);
+TEST_F(InvariantsTest, AHangIsASecondOfFrameThatAlsoSpentItsTimeComputing) {
+  const double bound = monkey::Limits{}.hangMs;
+  EXPECT_GE(bound, 1000);
+  EXPECT_NE(check({bound, bound}).find("hang bound"), std::string::npos);
   // Time spent waiting for the processor (wall clock long, CPU time short) is not the
-  // engine's doing.
+  // engine's doing, and a slow frame short of a hang is only reported.
   EXPECT_EQ(check({bound * 2, bound / 2}), "");
+  EXPECT_EQ(check({bound / 2, bound / 2}), "");
 }
 
 TEST_F(InvariantsTest, AScreenThatFailedToBuildIsReported) {

@@ -53,6 +53,9 @@ def main():
     need(summary.get("violations") == 0, "violations reported")
     need(summary.get("events") == a.events, f"ran {summary.get('events')} events")
     need(summary.get("checks", 0) > a.events, "fewer checks than events")
+    slowest = summary.get("slowestFrames") or [{}]
+    need(all(f.get("ms", -1) >= 0 and f.get("screen") for f in slowest),
+         f"the slowest frames are not reported: {slowest}")
     wanted = set(a.screens.split(","))
     missing = wanted - set(summary.get("screens", []))
     need(not missing, f"screens never reached: {sorted(missing)}")

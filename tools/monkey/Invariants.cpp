@@ -57,9 +57,9 @@ bool Invariants::check(const FrameCost& worst, std::string& why) {
   engine::SceneManager& sm = engine::SceneManager::instance();
   if (!checkShared(why) || !checkBounds(why)) return false;
 
-  if (worst.wallMs > limits_.frameMs && worst.cpuMs > limits_.frameMs) {
-    why = format("a frame's update took %.2f ms (%.2f ms of CPU time), over the %.1f ms bound",
-                 worst.wallMs, worst.cpuMs, limits_.frameMs);
+  if (worst.wallMs >= limits_.hangMs && worst.cpuMs >= limits_.hangMs) {
+    why = format("a frame's update took %.0f ms (%.0f ms of CPU time), over the %.0f ms hang bound",
+                 worst.wallMs, worst.cpuMs, limits_.hangMs);
     return false;
   }
   pass();

@@ -28,7 +28,10 @@ struct Limits {
   size_t listeners = 16;  // registered with the event dispatcher
   size_t actions = 120;   // running in the action manager
   size_t timers = 8;      // scheduled callbacks
-  double frameMs = 5;     // one frame's update, wall clock and thread CPU time both
+  // A frame's update that takes this long in wall clock and thread CPU time both is a hang:
+  // a second, the scale at which a phone calls an app unresponsive, far above what a loaded
+  // machine or a sanitizer adds to a frame. How slow the frames were is reported, not judged.
+  double hangMs = 1000;
 };
 
 // What a frame cost, as measured around the scene manager's frame.
@@ -56,7 +59,8 @@ class Invariants {
   // A scene change or a new launch: the next screen checked is a new one, even if it was
   // built where the last one was.
   void screenChanged() { screen_ = nullptr; }
-  // The largest counts seen so far (frameMs unused).
+  const Limits& limits() const { return limits_; }
+  // The largest counts seen so far (hangMs unused).
   const Limits& peaks() const { return peak_; }
 
  private:

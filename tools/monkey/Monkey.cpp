@@ -121,17 +121,38 @@ double threadCpuMs() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// The frame bound: a few milliseconds in an optimised build; the sanitizers and an
-// unoptimised build make the same work many times slower.
-double frameBoundMs() {
-#if defined(__SANITIZE_ADDRESS__)
-  return 50;
-#elif !defined(NDEBUG)
-  return 20;
-#else
-  return 5;
-#endif
-}
+// The slowest frames of a run, slowest first: what the summary reports of the frames' cost,
+// since a soak on a shared machine cannot judge a frame by its time. Fixed storage, as the
+// frames it watches allocate nothing.
+class SlowestFrames {
+ public:
+  struct Frame {
+    double wallMs = -1;
+    double cpuMs = 0;
+    uint64_t event = 0;             // the event during which it ran (0: the launch)
+    uint64_t frame = 0;             // its number in the run, from 1
+    std::array<char, 32> screen{};  // the running screen's class name, cut to fit
+  };
+
+  void note(const FrameCost& cost, uint64_t event, uint64_t frame) {
+    if (cost.wallMs <= frames_.back().wallMs) return;
+    auto at = std::find_if(frames_.begin(), frames_.end(),
+                           [&](const Frame& f) { return cost.wallMs > f.wallMs; });
+    std::move_backward(at, frames_.end() - 1, frames_.end());
+    *at = Frame{cost.wallMs, cost.cpuMs, event, frame, {}};
+    const engine::Scene* scene = engine::SceneManager::instance().runningScene();
+    const engine::Layer* layer = scene ? scene->screenLayer() : nullptr;
+    if (layer) std::snprintf(at->screen.data(), at->screen.size(), "%s", layer->className());
+  }
+  template <class F>
+  void forEach(F&& f) const {
+    for (const Frame& frame : frames_)
+      if (frame.wallMs >= 0) f(frame);
+  }
+
+ private:
+  std::array<Frame, 5> frames_;
+};
 
 class Driver {
  public:
@@ -139,16 +160,11 @@ class Driver {
       : runner_(runner),
         options_(options),
         source_(options.seed.value_or(0)),
-        invariants_(limits()) {}
+        invariants_(Limits{}) {}
 
   int run();
 
  private:
-  static Limits limits() {
-    Limits l;
-    l.frameMs = frameBoundMs();
-    return l;
-  }
   void apply(const MonkeyEvent& e);
   // One input event at a point, then the relaunch if it ended the app.
   void input(engine::InputEvent::Type type, engine::Vec2 at = {});
@@ -163,7 +179,8 @@ class Driver {
   Invariants invariants_;
   MonkeyObserver observer_;
   FrameCost worst_;  // since the last check
-  FrameCost worstEver_;
+  SlowestFrames slowest_;
+  uint64_t event_ = 0;  // the event being applied, from 1
   uint64_t launches_ = 1;
   uint64_t framesRun_ = 0;
   // The last events, for the report.
@@ -182,6 +199,7 @@ void Driver::frames(int count) {
     worst_.wallMs = std::max(worst_.wallMs, wall);
     worst_.cpuMs = std::max(worst_.cpuMs, cpu);
     ++framesRun_;
+    slowest_.note({wall, cpu}, event_, framesRun_);
     relaunchIfEnded();
   }
 }
@@ -307,12 +325,21 @@ void Driver::summary(uint64_t events, uint64_t violations) {
   w.field("actions", int(peaks.actions));
   w.field("timers", int(peaks.timers));
   w.endObject();
-  w.key("worstFrameMs");
-  w.number(std::round(worstEver_.wallMs * 1000) / 1000);
-  w.key("worstFrameCpuMs");
-  w.number(std::round(worstEver_.cpuMs * 1000) / 1000);
-  w.key("frameBoundMs");
-  w.number(frameBoundMs());
+  w.key("slowestFrames");
+  w.beginArray();
+  slowest_.forEach([&w](const SlowestFrames::Frame& f) {
+    w.beginObject();
+    w.field("ms", std::round(f.wallMs * 1000) / 1000);
+    w.field("cpuMs", std::round(f.cpuMs * 1000) / 1000);
+    w.key("event");
+    w.integer(int64_t(f.event));
+    w.key("frame");
+    w.integer(int64_t(f.frame));
+    w.field("screen", f.screen.data());
+    w.endObject();
+  });
+  w.endArray();
+  w.field("hangBoundMs", invariants_.limits().hangMs);
   w.endObject();
   std::fprintf(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
@@ -334,9 +361,8 @@ int Driver::run() {
     MonkeyEvent& e = history_[i % kHistory];
     source_.next(e);
     worst_ = {};
+    event_ = i + 1;
     apply(e);
-    worstEver_.wallMs = std::max(worstEver_.wallMs, worst_.wallMs);
-    worstEver_.cpuMs = std::max(worstEver_.cpuMs, worst_.cpuMs);
     if (!invariants_.check(worst_, why)) {
       report(i + 1, why);
       summary(i + 1, 1);
