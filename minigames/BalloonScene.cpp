@@ -3,24 +3,18 @@
 #include <algorithm>
 #include <numeric>
 
-#include "ads/AdmobHelper.h"
 #include "engine/Actions.h"
 #include "engine/AudioEngine.h"
-#include "engine/Device.h"
 #include "engine/ParticleExplosion.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "minigames/Shake.h"
-#include "shared/dataSingleton.h"
 
 using engine::Node;
 using engine::Ref;
 using engine::Vec2;
 
 namespace {
-
-constexpr PlayFlowConfig kBalloonFlow{{65, 60, 61, 62, 63, 64}, BackCorner::BottomRight};
 
 const char* const kBalloonPictures[BalloonScene::kColours] = {
     "balloon/balloon_1.png", "balloon/balloon_2.png", "balloon/balloon_3.png",
@@ -38,20 +32,7 @@ void showOneOf(Node* node, const char* first, const char* second) {
 
 }  // namespace
 
-Ref<engine::Scene> BalloonScene::createScene() {
-  return engine::Scene::createWith(create());
-}
-
-Ref<BalloonScene> BalloonScene::create() {
-  return engine::createAndInit<BalloonScene>();
-}
-
-BalloonScene::BalloonScene() : PlayScene<uint8_t>(kBalloonFlow) {}
-
-bool BalloonScene::init() {
-  if (!engine::Layer::init()) return false;
-  AdmobHelper::hideAd();
-  initData();
+void BalloonScene::buildSteps() {
   setBalloon();
   // The generator is not reseeded with the time before the shuffle: with the reseed before
   // the placement it would restart the stream within the same second, and the slots and the
@@ -61,26 +42,6 @@ bool BalloonScene::init() {
   initBalloon();
   initMenu();
   initDart();
-  initReady();
-  initStart();
-  actionReady();
-  registerTouchHandler();
-  return true;
-}
-
-void BalloonScene::initData() {
-  engine::SceneManager::instance().eventDispatcher().removeAllListeners();
-  const dataSingleton& shared = *dataSingleton::getInstance();
-  winWidth = int(shared.winSize.width);
-  winHeight = int(shared.winSize.height);
-  safeCount = shared.safeCount;
-  hazardCount = shared.hazardCount;
-  slotX.clear();
-  slotY.clear();
-  slotOrder.clear();
-  drawOrder.clear();
-  playState = 0;
-  for (auto& list : balloonsByColour) list.clear();
 }
 
 void BalloonScene::setBalloon() {
@@ -103,57 +64,35 @@ void BalloonScene::shuffle() {
 }
 
 void BalloonScene::initBG() {
-  auto background = engine::Sprite::create("balloon/bg_2.png");
-  background->setAnchorPoint({0.5f, 0.5f});
-  background->setPosition(float(winWidth / 2), float(winHeight / 2));
-  background->setScale(0.85f);
-  addChild(background);
-}
-
-int BalloonScene::balloonCount() const {
-  return std::clamp(safeCount + hazardCount, 0, kSlots);
+  addBackground("balloon/bg_2.png");
 }
 
 void BalloonScene::initBalloon() {
   // Not reseeded here: a restarted stream would repeat the numbers the slot order used.
-  for (int i = 0; i < balloonCount(); ++i) {
+  // The counts never ask for more balloons than there are slots; were they to, the game
+  // would play with one on every slot.
+  const int balloons = std::min(itemCount(), kSlots);
+  for (int i = 0; i < balloons; ++i) {
     const size_t s = size_t(slotOrder[size_t(i)] - 1);
     const int c = engine::randomInt() % kColours;
-    auto balloon = engine::Sprite::create(kBalloonPictures[c]);
-    balloon->setAnchorPoint({0.5f, 0.5f});
-    balloon->setPosition(float(slotX[s]), float(slotY[s]));
-    balloon->setScale(0.75f);
-    balloon->setTag(i);
-    addChild(balloon);
+    addSprite(*this, kBalloonPictures[c], {0.5f, 0.5f}, {float(slotX[s]), float(slotY[s])}, 0.75f,
+              i + config().firstItemTag);
     balloonsByColour[size_t(c)].push_back(i);
   }
+  fitCountsTo(balloons);
   setRandom();
 }
 
 void BalloonScene::initDart() {
-  auto dart = engine::Sprite::create("balloon/dart.png");
   // Anchored at its tip, so its position is where it strikes.
-  dart->setAnchorPoint({0.5f, 1.0f});
-  dart->setPosition(float(winWidth / 2), 200);
-  dart->setScale(0.7f);
-  dart->setTag(kDartTag);
-  addChild(dart);
+  addSprite(*this, "balloon/dart.png", {0.5f, 1.0f}, {float(winWidth / 2), 200}, 0.7f, kDartTag);
 }
 
 void BalloonScene::removeDart() {
   removeChildByTag(kDartTag, true);
 }
 
-bool BalloonScene::onTouchBegan(engine::Touch* touch, engine::Event*) {
-  if (playState == 0) return true;
-  const int hit = itemToReveal(
-      touch->getLocation(), balloonCount(),
-      [this](int i) { return touchRect(getChildByTag(i)->position()); }, poppedBalloons);
-  if (hit >= 0) throwAt(hit);
-  return true;
-}
-
-void BalloonScene::throwAt(int index) {
+void BalloonScene::revealItem(int index) {
   poppedBalloons.push_back(index);
   const bool safe = isSafe(index);
   if (!safe) ++hazardsFound;
@@ -161,7 +100,7 @@ void BalloonScene::throwAt(int index) {
   // second finger, or a second tap in the same frame, must not throw a second dart.
   setTouchFalse();
 
-  Node* balloon = getChildByTag(index);
+  Node* balloon = item(index);
   Node* dart = getChildByTag(kDartTag);
   dart->setScale(0.75f);
   playSoundEffect("music/dart.wav");
@@ -197,7 +136,7 @@ void BalloonScene::throwAt(int index) {
       Call::create([this] { initVibrate(); }),
       Call::create([this] { runShake(); }),
   };
-  const bool last = hazardsFound == hazardCount;
+  const bool last = isLastHazard();
   // The last hazard puts no new dart in place: the game is over and touches stay off.
   if (!last) {
     burst.push_back(Delay::create(0.2f));
@@ -221,11 +160,8 @@ void BalloonScene::balloonpop(Node* node) {
   for (size_t c = 0; c < balloonsByColour.size(); ++c) {
     for (int entry : balloonsByColour[c]) {
       if (entry != t) continue;
-      auto burst = engine::Sprite::create(kBurstPictures[c]);
-      burst->setAnchorPoint({0.5f, 0.5f});
-      burst->setPosition(node->position());
-      burst->setScale(1.0f);
-      addChild(burst);
+      engine::Sprite* burst =
+          addSprite(*this, kBurstPictures[c], {0.5f, 0.5f}, node->position(), 1.0f);
       burst->runAction(
           engine::Sequence::create({engine::Delay::create(0.3f), engine::Hide::create()}));
     }
@@ -248,14 +184,6 @@ void BalloonScene::balloonPopSound() {
   playSoundEffect("music/pop.wav");
 }
 
-void BalloonScene::initVibrate() {
-  engine::Device::vibrate(1.0f);
-}
-
-void BalloonScene::runShake() {
-  runAction(Shake::actionWithDuration(1, 2));
-}
-
 void BalloonScene::setParticle(Node* node) {
   auto particles = engine::ParticleExplosion::create();
   particles->setPosition(node->position());
@@ -264,22 +192,14 @@ void BalloonScene::setParticle(Node* node) {
   addChild(particles);
 }
 
-Ref<engine::Scene> BalloonScene::newGameScene() const {
-  return createScene();
-}
-
 void BalloonScene::writeFields(engine::FieldWriter& w) const {
   static constexpr const char* kColourFields[kColours] = {
       "balloonsByColour[0]", "balloonsByColour[1]", "balloonsByColour[2]", "balloonsByColour[3]",
       "balloonsByColour[4]"};
-  w.field("winWidth", winWidth);
-  w.field("winHeight", winHeight);
-  w.field("safeCount", safeCount);
-  w.field("hazardCount", hazardCount);
+  // The class declares slotOrder between the counts and the draw order.
+  writePlayFields(w, PlayField::winWidth, PlayField::hazardCount);
   w.field("slotOrder", slotOrder);
-  w.field("drawOrder", drawOrder);
-  w.field("playState", playState);
-  w.field("hazardsFound", hazardsFound);
+  writePlayFields(w, PlayField::drawOrder, PlayField::hazardsFound);
   w.field("slotX", slotX);
   w.field("slotY", slotY);
   w.field("poppedBalloons", poppedBalloons);

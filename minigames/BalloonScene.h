@@ -7,25 +7,29 @@
 
 // The balloon game: balloons on a grid of 20 slots; a touch throws the dart, and the burst
 // balloon shows a doll, trash or a banana.
-class BalloonScene : public PlayScene<uint8_t> {
+class BalloonScene : public PlayGame<BalloonScene, uint8_t> {
  public:
   static constexpr int kSlots = 20;
   static constexpr int kColours = 5;
   static constexpr int kDartTag = 30;
+  static constexpr const char* kClassName = "BalloonScene";
+  static constexpr PlayFlowConfig kFlow{
+      {65, 60, 61, 62, 63, 64},
+      BackCorner::BottomRight,
+      {PlayField::winWidth, PlayField::winHeight, PlayField::safeCount, PlayField::hazardCount,
+       PlayField::drawOrder, PlayField::playState, PlayField::hazardsFound},
+      false,
+      0,
+      HitArea::FixedRect,
+      false};
 
-  static engine::Ref<engine::Scene> createScene();
-  static engine::Ref<BalloonScene> create();
-
-  BalloonScene();
-  bool init() override;
-  const char* className() const override { return "BalloonScene"; }
   void writeFields(engine::FieldWriter& w) const override;
 
-  void initData();
   void setBalloon();
   void shuffle();
-  void initBG();
+  void initBG() override;
   void initBalloon();
+  void placeItems() override { initBalloon(); }
   void initDart();
   void removeDart();
 
@@ -37,8 +41,6 @@ class BalloonScene : public PlayScene<uint8_t> {
   void spriteChangeFail(engine::Node* node);
   void balloonSound();
   void balloonPopSound();
-  void initVibrate();
-  void runShake();
   void setParticle(engine::Node* node);
 
   std::vector<int> slotOrder;  // the slot numbers 1..20 in shuffled order
@@ -49,11 +51,8 @@ class BalloonScene : public PlayScene<uint8_t> {
   std::array<std::vector<int>, kColours> balloonsByColour;
 
  protected:
-  bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-  engine::Ref<engine::Scene> newGameScene() const override;
-
- private:
-  void throwAt(int index);
-  // N, or the slots there are if a count ever asked for more.
-  int balloonCount() const;
+  void buildSteps() override;
+  const std::vector<int>& revealedItems() const override { return poppedBalloons; }
+  // Throws the dart at balloon i.
+  void revealItem(int index) override;
 };

@@ -2,93 +2,45 @@
 
 #include <algorithm>
 
-#include "ads/AdmobHelper.h"
 #include "engine/Actions.h"
 #include "engine/AudioEngine.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "shared/dataSingleton.h"
 
 using engine::Ref;
 using engine::Vec2;
 
 namespace {
 
-constexpr PlayFlowConfig kDogFlow{{30, 34, 35, 36, 37, 38}, BackCorner::TopRight};
-
 constexpr int kHeadTag = 31;
 constexpr int kNoseTag = 32;
 constexpr int kStarTag = 33;
-constexpr int kFirstBoneTag = 1;
 constexpr const char* kAnimationKey = "scheduleCallback";
 constexpr float kAnimationInterval = 2.4f;
 
 const char* const kBonePictures[3] = {"dog/bone_1.png", "dog/bone_2.png", "dog/bone_3.png"};
 
-Ref<engine::Sprite> addSprite(engine::Node& parent, const char* picture, Vec2 anchor, int x, int y,
-                              float scale, int tag) {
-  auto sprite = engine::Sprite::create(picture);
-  sprite->setAnchorPoint(anchor);
-  sprite->setPosition(float(x), float(y));
-  sprite->setScale(scale);
-  if (tag != engine::Node::kNoTag) sprite->setTag(tag);
-  parent.addChild(sprite);
-  return sprite;
-}
-
 }  // namespace
 
-Ref<engine::Scene> DogScene::createScene() {
-  return engine::Scene::createWith(create());
-}
-
-Ref<DogScene> DogScene::create() {
-  return engine::createAndInit<DogScene>();
-}
-
-DogScene::DogScene() : PlayScene<uint8_t>(kDogFlow) {}
-
-bool DogScene::init() {
-  if (!engine::Layer::init()) return false;
-  AdmobHelper::hideAd();
-  initData();
-  initBG();
-  initMenu();
-  initBone();
-  initReady();
-  initStart();
-  actionReady();
-  registerTouchHandler();
+void DogScene::onBuilt() {
   schedule(
       kAnimationKey, [this](float dt) { scheduleCallback(dt); }, kAnimationInterval);
-  return true;
-}
-
-void DogScene::initData() {
-  engine::SceneManager::instance().eventDispatcher().removeAllListeners();
-  const dataSingleton& shared = *dataSingleton::getInstance();
-  winWidth = int(shared.winSize.width);
-  winHeight = int(shared.winSize.height);
-  safeCount = shared.safeCount;
-  hazardCount = shared.hazardCount;
-  takenBones.clear();
-  playState = 0;
-  hazardsFound = 0;
 }
 
 void DogScene::initBG() {
   const int w = winWidth, h = winHeight;
-  const int none = engine::Node::kNoTag;
-  addSprite(*this, "dog/dogbackground.png", {0.5f, 0.5f}, w / 2, h / 2, 0.85f, none);
+  addBackground("dog/dogbackground.png");
   // Hangs from its top edge, 5 pixels above the window, so its roof is never cut short.
-  addSprite(*this, "dog/housebody.png", {0.5f, 1.0f}, w / 2, h + 5, 0.88f, none);
-  addSprite(*this, "dog/doghead.png", {0.5f, 0.5f}, w / 2, h - 300, 1.0f, kHeadTag);
+  addSprite(*this, "dog/housebody.png", {0.5f, 1.0f}, {float(w / 2), float(h + 5)}, 0.88f);
+  addSprite(*this, "dog/doghead.png", {0.5f, 0.5f}, {float(w / 2), float(h - 300)}, 1.0f, kHeadTag);
   // Nose and star start at scale 0: the nose shows only while the animation swells it, and
   // the star never does.
-  addSprite(*this, "dog/nose.png", {0.5f, 0.5f}, w / 2 - 20, h - 340, 0.0f, kNoseTag);
-  addSprite(*this, "dog/star.png", {0.5f, 0.5f}, w / 2 + 50, h - 380, 0.0f, kStarTag);
+  addSprite(*this, "dog/nose.png", {0.5f, 0.5f}, {float(w / 2 - 20), float(h - 340)}, 0.0f,
+            kNoseTag);
+  addSprite(*this, "dog/star.png", {0.5f, 0.5f}, {float(w / 2 + 50), float(h - 380)}, 0.0f,
+            kStarTag);
 }
 
 void DogScene::scheduleCallback(float) {
@@ -126,45 +78,25 @@ void DogScene::initBone() {
   const int rows = std::max(rowsY, 1);
   // The generator is not reseeded with the time here: placements and the draw order made
   // within one second would come from the same restarted stream.
-  for (int i = 0; i < boneCount(); ++i) {
+  for (int i = 0; i < itemCount(); ++i) {
     const int x = (engine::randomInt() % cols) * 15 + 50;
     const int y = (engine::randomInt() % rows) * 15 + 50;
     const int k = engine::randomInt() % 3;
     engine::logDebug("nod %d", k);
-    auto bone = engine::Sprite::create(kBonePictures[k]);
-    bone->setAnchorPoint({0.5f, 0.5f});
-    bone->setPosition(float(x), float(y));
-    bone->setTag(i + kFirstBoneTag);
-    bone->setScale(0.8f);
-    bone->setRotation(float(engine::randomInt() % 360));
-    addChild(bone);
+    addSprite(*this, kBonePictures[k], {0.5f, 0.5f}, {float(x), float(y)}, 0.8f,
+              i + config().firstItemTag)
+        ->setRotation(float(engine::randomInt() % 360));
   }
   setRandom();
 }
 
-bool DogScene::onTouchBegan(engine::Touch* touch, engine::Event*) {
-  if (playState == 0) return true;
-  // A bone is hit in the whole axis-aligned box around its rotated picture, corners included.
-  // A drawn bone still takes the touches on it: it leaves the window within two seconds, and
-  // the bones beneath can be drawn then.
-  const int hit = topmostItem(touch->getLocation(), boneCount(), [this](int i) {
-    return getChildByTag(i + kFirstBoneTag)->boundingBox();
-  });
-  if (hit >= 0 && !contains(takenBones, hit)) takeBone(hit);
-  return true;
-}
-
-void DogScene::takeBone(int index) {
+void DogScene::revealItem(int index) {
   takenBones.push_back(index);
-  engine::Node* bone = getChildByTag(index + kFirstBoneTag);
+  engine::Node* bone = item(index);
   const Vec2 at = bone->position();
 
   if (isSafe(index)) {
-    auto cat = engine::Sprite::create("dog/cat.png");
-    cat->setAnchorPoint({0.5f, 0.85f});
-    cat->setPosition(at.x, -100);
-    cat->setScale(0.8f);
-    addChild(cat);
+    engine::Sprite* cat = addSprite(*this, "dog/cat.png", {0.5f, 0.85f}, {at.x, -100}, 0.8f);
     // The cat's anchor point rises to the bone's centre and goes back down.
     cat->runAction(engine::Sequence::create({
         engine::MoveBy::create(0.5f, {0, at.y + 100}),
@@ -224,17 +156,7 @@ Ref<engine::FiniteTimeAction> DogScene::curtainAction() {
   });
 }
 
-Ref<engine::Scene> DogScene::newGameScene() const {
-  return createScene();
-}
-
 void DogScene::writeFields(engine::FieldWriter& w) const {
-  w.field("winWidth", winWidth);
-  w.field("winHeight", winHeight);
-  w.field("safeCount", safeCount);
-  w.field("hazardCount", hazardCount);
-  w.field("drawOrder", drawOrder);
-  w.field("hazardsFound", hazardsFound);
-  w.field("playState", playState);
+  writePlayFields(w);
   w.field("takenBones", takenBones);
 }

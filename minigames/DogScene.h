@@ -7,19 +7,26 @@
 
 // The dog game: bones scattered below the dog's house; a cat fetches a safe bone, a hazard
 // makes the dog bark and throws the bone away.
-class DogScene : public PlayScene<uint8_t> {
+class DogScene : public PlayGame<DogScene, uint8_t> {
  public:
-  static engine::Ref<engine::Scene> createScene();
-  static engine::Ref<DogScene> create();
+  static constexpr const char* kClassName = "DogScene";
+  // A drawn bone still takes the touches on it: it leaves the window within two seconds,
+  // and the bones beneath can be drawn then.
+  static constexpr PlayFlowConfig kFlow{
+      {30, 34, 35, 36, 37, 38},
+      BackCorner::TopRight,
+      {PlayField::winWidth, PlayField::winHeight, PlayField::safeCount, PlayField::hazardCount,
+       PlayField::drawOrder, PlayField::hazardsFound, PlayField::playState},
+      false,
+      1,
+      HitArea::BoundingBox,
+      true};
 
-  DogScene();
-  bool init() override;
-  const char* className() const override { return "DogScene"; }
   void writeFields(engine::FieldWriter& w) const override;
 
-  void initData();
-  void initBG();
+  void initBG() override;
   void initBone();
+  void placeItems() override { initBone(); }
   // The dog's periodic animation: the head tilts and the nose swells, every 2.4 s.
   void scheduleCallback(float dt);
   // Restores the resting dog 2 s after a hazard and lets its animation go on.
@@ -30,14 +37,13 @@ class DogScene : public PlayScene<uint8_t> {
   std::vector<int> takenBones;
 
  protected:
-  bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-  engine::Ref<engine::Scene> newGameScene() const override;
+  void onBuilt() override;
+  const std::vector<int>& revealedItems() const override { return takenBones; }
+  void revealItem(int index) override;
   engine::Ref<engine::FiniteTimeAction> curtainAction() override;
 
  private:
-  void takeBone(int index);
   void runCycle(engine::Node* node, const engine::Ref<engine::Sequence>& cycle);
   engine::Ref<engine::Sequence> headCycle;
   engine::Ref<engine::Sequence> noseCycle;
-  int boneCount() const { return safeCount + hazardCount; }
 };

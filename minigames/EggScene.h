@@ -6,19 +6,24 @@
 
 // The egg game: pink and yellow eggs at random places; an opened one lets a bird fly off or
 // turns out broken.
-class EggScene : public PlayScene<bool> {
+class EggScene : public PlayGame<EggScene, bool> {
  public:
-  static engine::Ref<engine::Scene> createScene();
-  static engine::Ref<EggScene> create();
+  static constexpr const char* kClassName = "EggScene";
+  static constexpr PlayFlowConfig kFlow{
+      {0, 30, 31, 34, 32, 33},
+      BackCorner::TopRight,
+      {PlayField::winWidth, PlayField::winHeight, PlayField::safeCount, PlayField::hazardCount,
+       PlayField::drawOrder, PlayField::hazardsFound, PlayField::playState},
+      false,
+      1,
+      HitArea::FixedRect,
+      false};
 
-  EggScene();
-  bool init() override;
-  const char* className() const override { return "EggScene"; }
   void writeFields(engine::FieldWriter& w) const override;
 
-  void initData();
-  void initBG();
+  void initBG() override;
   void initEgg();
+  void placeItems() override { initEgg(); }
 
   // Centres of the placed eggs, in placement order; egg i has tag i + 1. On a window too
   // small for all N, fewer than N are placed (see initEgg).
@@ -29,12 +34,6 @@ class EggScene : public PlayScene<bool> {
   std::vector<int> yellowEggs;
 
  protected:
-  bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-  engine::Ref<engine::Scene> newGameScene() const override;
-
- private:
-  void openEgg(int index);
-  // A centre for the next egg that keeps the spacing rule, or false when none is left.
-  bool chooseSpot(int cols, int rows, int& x, int& y) const;
-  bool collides(int x, int y) const;
+  const std::vector<int>& revealedItems() const override { return openedEggs; }
+  void revealItem(int index) override;
 };

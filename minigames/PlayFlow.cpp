@@ -1,6 +1,7 @@
 #include "minigames/PlayFlow.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "engine/Sprite.h"
 #include "minigames/Shake.h"
 #include "screens/GameScene.h"
+#include "shared/dataSingleton.h"
 
 using engine::Ref;
 using engine::Vec2;
@@ -37,6 +39,123 @@ int randomBelow(int bound) {
 
 void fairShuffle(int* values, int count) {
   for (int i = count - 1; i > 0; --i) std::swap(values[i], values[randomBelow(i + 1)]);
+}
+
+bool contains(const std::vector<int>& list, int value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+engine::Sprite* addSprite(engine::Node& parent, const char* picture, Vec2 anchor, Vec2 at,
+                          float scale, int tag) {
+  auto sprite = engine::Sprite::create(picture);
+  sprite->setAnchorPoint(anchor);
+  sprite->setPosition(at);
+  sprite->setScale(scale);
+  if (tag != engine::Node::kNoTag) sprite->setTag(tag);
+  parent.addChild(sprite);
+  return sprite.get();
+}
+
+namespace {
+
+// Redraws of a colliding candidate before the free cells are searched instead: far above
+// what a window with room needs, small enough that a full grid costs nothing noticeable.
+constexpr int kMaxRedraws = 100;
+constexpr int kGridStep = 15;
+
+// A cell of a cols x rows grid, uniformly among those isFree(col, row) accepts; false when
+// none is free.
+template <class IsFree>
+bool pickFreeCell(int cols, int rows, IsFree&& isFree, int& col, int& row) {
+  int freeCells = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) freeCells += isFree(c, r) ? 1 : 0;
+  if (freeCells == 0) return false;
+  int pick = randomBelow(freeCells);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      if (isFree(c, r) && pick-- == 0) {
+        col = c;
+        row = r;
+        return true;
+      }
+  return false;
+}
+
+}  // namespace
+
+template <class State>
+bool PlayScene<State>::init() {
+  if (!engine::Layer::init()) return false;
+  AdmobHelper::hideAd();
+  initData();
+  buildSteps();
+  initReady();
+  initStart();
+  actionReady();
+  registerTouchHandler();
+  onBuilt();
+  return true;
+}
+
+template <class State>
+void PlayScene<State>::buildSteps() {
+  initBG();
+  initMenu();
+  placeItems();
+}
+
+template <class State>
+void PlayScene<State>::initData() {
+  engine::SceneManager::instance().eventDispatcher().removeAllListeners();
+  const dataSingleton& shared = *dataSingleton::getInstance();
+  winWidth = int(shared.winSize.width);
+  winHeight = int(shared.winSize.height);
+  if (!config_.countsAtPlacement) copySharedCounts();
+  drawOrder.clear();
+  playState = State(0);
+  hazardsFound = 0;
+}
+
+template <class State>
+void PlayScene<State>::copySharedCounts() {
+  const dataSingleton& shared = *dataSingleton::getInstance();
+  safeCount = shared.safeCount;
+  hazardCount = shared.hazardCount;
+}
+
+template <class State>
+bool PlayScene<State>::placeNextOnGrid(const GridRule& rule, int cols, int rows,
+                                       std::vector<int>& xs, std::vector<int>& ys) {
+  cols = std::max(cols, 1);
+  rows = std::max(rows, 1);
+  const auto cellX = [&](int col) { return col * kGridStep + rule.left; };
+  const auto cellY = [&](int row) { return row * kGridStep + rule.bottom; };
+  const auto collides = [&](int x, int y) {
+    for (size_t j = 0; j < xs.size(); ++j)
+      if (std::abs(x - xs[j]) <= rule.minGapX && std::abs(y - ys[j]) <= rule.minGapY) return true;
+    return false;
+  };
+  int x = cellX(engine::randomInt() % cols);
+  int y = cellY(engine::randomInt() % rows);
+  for (int redraws = 0; collides(x, y); ++redraws) {
+    if (redraws == kMaxRedraws) {
+      // So many misses say the grid (or the kept row) is nearly full: take any free cell,
+      // or give up when none is left.
+      int col = 0, row = 0;
+      if (!pickFreeCell(
+              cols, rows, [&](int c, int r) { return !collides(cellX(c), cellY(r)); }, col, row))
+        return false;
+      x = cellX(col);
+      y = cellY(row);
+      break;
+    }
+    x = cellX(engine::randomInt() % cols);
+    if (rule.redrawRowToo) y = cellY(engine::randomInt() % rows);
+  }
+  xs.push_back(x);
+  ys.push_back(y);
+  return true;
 }
 
 template <class State>
@@ -82,22 +201,14 @@ void PlayScene<State>::menuCallBack(engine::Node* sender) {
 
 template <class State>
 void PlayScene<State>::initReady() {
-  auto banner = engine::Sprite::create("common/ready.png");
-  banner->setAnchorPoint({0.5f, 0.5f});
-  banner->setPosition(-250, float(winHeight / 2));
-  banner->setTag(config_.tags.ready);
-  banner->setScale(0.8f);
-  addChild(banner);
+  addSprite(*this, "common/ready.png", {0.5f, 0.5f}, {-250, float(winHeight / 2)}, 0.8f,
+            config_.tags.ready);
 }
 
 template <class State>
 void PlayScene<State>::initStart() {
-  auto banner = engine::Sprite::create("common/start.png");
-  banner->setAnchorPoint({0.5f, 0.5f});
-  banner->setPosition(-250, float(winHeight / 2));
-  banner->setTag(config_.tags.start);
-  banner->setScale(0.8f);
-  addChild(banner);
+  addSprite(*this, "common/start.png", {0.5f, 0.5f}, {-250, float(winHeight / 2)}, 0.8f,
+            config_.tags.start);
 }
 
 template <class State>
@@ -163,22 +274,13 @@ void PlayScene<State>::fitCountsTo(int placed) {
 
 template <class State>
 void PlayScene<State>::gameOver() {
-  auto curtain = engine::Sprite::create("common/stop.png");
-  curtain->setAnchorPoint({0.5f, 0.5f});
-  curtain->setPosition(float(winWidth / 2), float(winHeight / 2));
-  curtain->setOpacity(0);
-  curtain->setTag(config_.tags.curtain);
-  addChild(curtain);
-
-  auto over = engine::Sprite::create("common/gameover.png");
-  over->setAnchorPoint({0.5f, 0.5f});
-  over->setPosition(float(winWidth / 2), float(winHeight + 100));
-  over->setScale(0.8f);
-  addChild(over);
+  const Vec2 centre(float(winWidth / 2), float(winHeight / 2));
+  addSprite(*this, "common/stop.png", {0.5f, 0.5f}, centre, 1, config_.tags.curtain)->setOpacity(0);
+  engine::Sprite* over = addSprite(*this, "common/gameover.png", {0.5f, 0.5f},
+                                   {centre.x, float(winHeight + 100)}, 0.8f);
 
   playState = State(0);
 
-  const Vec2 centre(float(winWidth / 2), float(winHeight / 2));
   over->runAction(engine::Sequence::create({
       engine::Delay::create(1.6f),
       engine::BounceOut::create(engine::MoveTo::create(1.0f, centre)),
@@ -230,6 +332,36 @@ void PlayScene<State>::soundPlay() {
 }
 
 template <class State>
+int PlayScene<State>::itemToReveal(Vec2 point) const {
+  const std::vector<int>& revealed = revealedItems();
+  for (int i = itemCount() - 1; i >= 0; --i) {
+    const engine::Node* node = item(i);
+    if (!node) continue;
+    // Taken from where the item is now, so the area follows a radish's rise.
+    const Vec2 p = node->position();
+    const engine::Rect area = config_.hitArea == HitArea::FixedRect
+                                  ? engine::Rect(p.x - 50, p.y - 100, 100, 200)
+                                  : node->boundingBox();
+    if (!area.containsPoint(point)) continue;
+    // A revealed item lets the touch through to the items beneath, unless it takes it: the
+    // spacing rules let higher items cover a lower one wholly, and that one must still be
+    // reachable once they are revealed.
+    if (!contains(revealed, i)) return i;
+    if (config_.revealedTakesTouch) return -1;
+  }
+  return -1;
+}
+
+template <class State>
+bool PlayScene<State>::onTouchBegan(engine::Touch* touch, engine::Event*) {
+  // Every touch is claimed, also those that change nothing.
+  if (playState == State(0)) return true;
+  const int hit = itemToReveal(touch->getLocation());
+  if (hit >= 0) revealItem(hit);
+  return true;
+}
+
+template <class State>
 void PlayScene<State>::registerTouchHandler() {
   auto listener = engine::TouchListener::create();
   listener->onTouchBegan = [this](engine::Touch* touch, engine::Event* event) {
@@ -240,25 +372,66 @@ void PlayScene<State>::registerTouchHandler() {
 }
 
 template <class State>
-void PlayScene<State>::vibrateAndShake() {
+void PlayScene<State>::initVibrate() {
   engine::Device::vibrate(1.0f);
+}
+
+template <class State>
+void PlayScene<State>::runShake() {
   runAction(Shake::actionWithDuration(1, 2));
 }
 
 template <class State>
+void PlayScene<State>::vibrateAndShake() {
+  initVibrate();
+  runShake();
+}
+
+template <class State>
+void PlayScene<State>::addBackground(const char* picture) {
+  addSprite(*this, picture, {0.5f, 0.5f}, {float(winWidth / 2), float(winHeight / 2)}, 0.85f);
+}
+
+template <class State>
 void PlayScene<State>::gameOverIfLastHazard() {
-  if (hazardsFound == hazardCount) gameOver();
+  if (isLastHazard()) gameOver();
 }
 
 template <class State>
 void PlayScene<State>::writePlayFields(engine::FieldWriter& w) const {
-  w.field("winWidth", winWidth);
-  w.field("winHeight", winHeight);
-  w.field("safeCount", safeCount);
-  w.field("hazardCount", hazardCount);
-  w.field("drawOrder", drawOrder);
-  w.field("playState", playState);
-  w.field("hazardsFound", hazardsFound);
+  writePlayFields(w, config_.fieldOrder.front(), config_.fieldOrder.back());
+}
+
+template <class State>
+void PlayScene<State>::writePlayFields(engine::FieldWriter& w, PlayField from, PlayField to) const {
+  const auto& order = config_.fieldOrder;
+  const auto first = std::find(order.begin(), order.end(), from);
+  const auto last = std::find(first, order.end(), to);
+  for (auto f = first; f != order.end() && f <= last; ++f) {
+    switch (*f) {
+      case PlayField::winWidth:
+        w.field("winWidth", winWidth);
+        break;
+      case PlayField::winHeight:
+        w.field("winHeight", winHeight);
+        break;
+      case PlayField::safeCount:
+        w.field("safeCount", safeCount);
+        break;
+      case PlayField::hazardCount:
+        w.field("hazardCount", hazardCount);
+        break;
+      case PlayField::drawOrder:
+        w.field("drawOrder", drawOrder);
+        break;
+      case PlayField::playState:
+        w.field("playState", playState);
+        break;
+      case PlayField::hazardsFound:
+        w.field("hazardsFound", hazardsFound);
+        break;
+    }
+  }
 }
 
 template class PlayScene<int>;

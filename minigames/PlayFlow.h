@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -8,11 +9,16 @@
 #include "engine/Layer.h"
 #include "engine/Scene.h"
 
-// The play flow that the four mini-game screens share: the back button, the Ready and Start
-// banners, the draw order, game over with its again and home buttons, and the advert calls.
-// Each game screen derives from PlayScene and adds only what is its own: its fields, build
-// steps, placement, pictures and touch handling. What differs between the games in the flow
-// itself is the data below (tags, the back button's corner) and three small hooks.
+namespace engine {
+class Sprite;
+}
+
+// The play flow that the four mini-game screens share: the build sequence, the back button,
+// the Ready and Start banners, the draw order, the touch handler, a hazard's answer, game
+// over with its again and home buttons, and the advert calls. A game screen derives from
+// PlayGame and adds only what is its own: its fields, its pictures, its placement rule and
+// what a touch on one of its items does. What differs between the games in the flow itself
+// is the data of PlayFlowConfig and a few small hooks.
 
 // Tags of the flow's nodes on one game's screen.
 struct PlayFlowTags {
@@ -26,9 +32,42 @@ struct PlayFlowTags {
 
 enum class BackCorner { TopRight, BottomRight };
 
+// The play fields, which every game screen has under these names.
+enum class PlayField : uint8_t {
+  winWidth,
+  winHeight,
+  safeCount,
+  hazardCount,
+  drawOrder,
+  playState,
+  hazardsFound
+};
+
+// Where a touch hits an item: the fixed 100 x 200 rectangle around its place, whatever its
+// picture's size or scale, or the box around the picture as drawn (scaled and rotated).
+enum class HitArea { FixedRect, BoundingBox };
+
 struct PlayFlowConfig {
   PlayFlowTags tags;
   BackCorner backCorner;
+  // The order in which the game's class declares its play fields; its dumps follow it.
+  std::array<PlayField, 7> fieldOrder;
+  // The radish game copies the shared counts in its placement step, the others in initData.
+  bool countsAtPlacement;
+  int firstItemTag;  // item i is the screen's child with tag firstItemTag + i
+  HitArea hitArea;
+  // A revealed item still takes the touches on it, so the items beneath wait until it has
+  // moved away. Only where revealed items leave the window can a game afford it.
+  bool revealedTakesTouch;
+};
+
+// The spacing rule of a game that lays its items on a 15-pixel grid (the egg and radish
+// games): candidates are drawn at random, x first, until one keeps its distance from every
+// item placed.
+struct GridRule {
+  int left, bottom;      // the centre of the grid's first cell
+  int minGapX, minGapY;  // two centres this close or closer on both axes collide
+  bool redrawRowToo;     // a colliding candidate draws a new row too, not only a new column
 };
 
 // State is the type of `playState` on the game's screen (int, bool or one byte).
@@ -39,6 +78,10 @@ class PlayScene : public engine::Layer {
   // callback into a destroyed screen.
   ~PlayScene() override;
 
+  // The build sequence: the advert banner hidden, initData, the game's own steps, the Ready
+  // and Start banners, the touch handler.
+  bool init() final;
+
   // Play fields, the same names on every game screen.
   int winWidth = 0;
   int winHeight = 0;
@@ -48,6 +91,8 @@ class PlayScene : public engine::Layer {
   State playState = State(0);
   int hazardsFound = 0;
 
+  // Retires the leaving screen's listeners and sets the play fields from the shared data.
+  void initData();
   // Adds the back button (normal "common/back.png", pressed "common/back_2.png") alone in a
   // menu at the origin, at (W - 45, H - 45) or, in the bottom-right corner, (W - 45, 45).
   void initMenu();
@@ -68,17 +113,26 @@ class PlayScene : public engine::Layer {
   void endGame();
   void showAd();
   void soundPlay();
+  // A hazard's answer: one second of vibration, and a shake of the whole screen.
+  void initVibrate();
+  void runShake();
 
  protected:
   explicit PlayScene(const PlayFlowConfig& config) : config_(config) {}
 
-  // Registers the touch handler: a one-by-one listener of fixed priority 1, not tied to the
-  // screen and not swallowing, whose touch-began calls onTouchBegan. It stays registered
-  // until a later screen's build removes every listener, or this screen is destroyed.
-  void registerTouchHandler();
-  // The game's touch-began handler; returns whether it claims the touch.
-  virtual bool onTouchBegan(engine::Touch* touch, engine::Event* event) = 0;
-
+  // The game's build steps between initData and the banners: its background, the back
+  // button, then its items (so the items are drawn over the button). The balloon game has
+  // an order of its own.
+  virtual void buildSteps();
+  virtual void initBG() = 0;
+  // The game's placement step (initEgg, initRadish, initBone, initBalloon); it ends with
+  // setRandom.
+  virtual void placeItems() = 0;
+  // What the game adds once the touch handler is registered (the dog's animation).
+  virtual void onBuilt() {}
+  // The items revealed so far, by index, and what revealing item i does.
+  virtual const std::vector<int>& revealedItems() const = 0;
+  virtual void revealItem(int index) = 0;
   // A new scene of the same game, for the again button (the game's static factory).
   virtual engine::Ref<engine::Scene> newGameScene() const = 0;
   // What the game adds when play begins (the radish game's sky scroll).
@@ -89,51 +143,67 @@ class PlayScene : public engine::Layer {
   // with a call that stops its periodic animation.
   virtual engine::Ref<engine::FiniteTimeAction> curtainAction();
 
-  // Shared steps of revealing items.
-  // The item with the highest index whose hit area holds the point, or -1. areaOf(i)
-  // returns the rectangle of item i in the screen's coordinates.
-  template <class AreaOf>
-  int topmostItem(engine::Vec2 point, int itemCount, AreaOf&& areaOf) const {
-    for (int i = itemCount - 1; i >= 0; --i)
-      if (areaOf(i).containsPoint(point)) return i;
-    return -1;
-  }
-  // The hit rectangle of an item at pos: 100 wide and 200 tall around it, whatever the
-  // picture's size or scale.
-  static engine::Rect touchRect(engine::Vec2 pos) { return {pos.x - 50, pos.y - 100, 100, 200}; }
-  // The item a touch reveals: the topmost one under the point that is still hidden, or -1.
-  // A revealed item lets the touch through to the items beneath: the spacing rules let
-  // higher items cover a lower one wholly, and that one must still be reachable once they
-  // are revealed.
-  template <class AreaOf>
-  int itemToReveal(engine::Vec2 point, int itemCount, AreaOf&& areaOf,
-                   const std::vector<int>& revealed) const {
-    for (int i = itemCount - 1; i >= 0; --i)
-      if (!contains(revealed, i) && areaOf(i).containsPoint(point)) return i;
-    return -1;
-  }
-  static bool contains(const std::vector<int>& list, int value) {
-    for (int v : list)
-      if (v == value) return true;
-    return false;
-  }
+  // The items the game plays with: N, or as many as it placed (see fitCountsTo).
+  int itemCount() const { return safeCount + hazardCount; }
+  engine::Node* item(int index) const { return getChildByTag(config_.firstItemTag + index); }
+  bool isSafe(int index) const { return drawOrder[size_t(index)] <= safeCount; }
+  bool isLastHazard() const { return hazardsFound == hazardCount; }
+  void vibrateAndShake();
+  // The game's background picture, centred at scale 0.85 as in every game.
+  void addBackground(const char* picture);
+  // Calls gameOver when as many hazards were found as the game has.
+  void gameOverIfLastHazard();
+  void copySharedCounts();
   // Where the window had room for fewer items than the counts ask for, the game plays with
   // the items placed: as many hazards as asked where they fit, the rest safe, and one log
   // line says so. Only the screen's copies of the counts change.
   void fitCountsTo(int placed);
-  bool isSafe(int index) const { return drawOrder[size_t(index)] <= safeCount; }
-  // A hazard's answer: one second of vibration and a shake of the whole screen.
-  void vibrateAndShake();
-  // Calls gameOver when as many hazards were found as the game has.
-  void gameOverIfLastHazard();
-  // Writes the play fields for a dump.
+  // Places up to N items on the grid of the rule, keeping their centres in xs and ys, then
+  // deals the draw order over those placed. A grid with no column or no row keeps its first
+  // one, so nothing is taken modulo zero. makeItem(i, x, y) adds item i at its centre.
+  template <class MakeItem>
+  void placeOnGrid(const GridRule& rule, int cols, int rows, std::vector<int>& xs,
+                   std::vector<int>& ys, MakeItem&& makeItem) {
+    for (int i = 0; i < itemCount(); ++i) {
+      if (!placeNextOnGrid(rule, cols, rows, xs, ys)) break;
+      makeItem(i, xs.back(), ys.back());
+    }
+    fitCountsTo(int(xs.size()));
+    setRandom();
+  }
+  // Writes the play fields for a dump in the game's order: all of them, or those from `from`
+  // through `to`.
   void writePlayFields(engine::FieldWriter& w) const;
+  void writePlayFields(engine::FieldWriter& w, PlayField from, PlayField to) const;
 
   const PlayFlowConfig& config() const { return config_; }
 
  private:
+  void registerTouchHandler();
+  // The topmost item under the point that a touch reveals, or -1.
+  int itemToReveal(engine::Vec2 point) const;
+  bool onTouchBegan(engine::Touch* touch, engine::Event* event);
+  static bool placeNextOnGrid(const GridRule& rule, int cols, int rows, std::vector<int>& xs,
+                              std::vector<int>& ys);
+
   PlayFlowConfig config_;
   engine::Ref<engine::TouchListener> touchListener_;
+};
+
+// The static factories and the class name of a game screen: a game is declared as
+// `class EggScene : public PlayGame<EggScene, bool>` with its kClassName and kFlow.
+template <class Game, class State>
+class PlayGame : public PlayScene<State> {
+ public:
+  // A new scene holding one new screen of the game.
+  static engine::Ref<engine::Scene> createScene() { return engine::Scene::createWith(create()); }
+  // A new screen, built; none if its build fails.
+  static engine::Ref<Game> create() { return engine::createAndInit<Game>(); }
+  const char* className() const override { return Game::kClassName; }
+
+ protected:
+  PlayGame() : PlayScene<State>(Game::kFlow) {}
+  engine::Ref<engine::Scene> newGameScene() const override { return createScene(); }
 };
 
 // Shuffles values in place, every order equally likely (Fisher-Yates on the engine's one
@@ -144,26 +214,10 @@ int randomBelow(int bound);
 // Plays a sound effect as every sound of the games is played: once, pitch 1, centred, full
 // gain.
 void playSoundEffect(const char* path);
-
-// A cell of a cols x rows grid, uniformly among those isFree(col, row) accepts; false when
-// none is free. Placement falls back on it when random redraws keep colliding, so that it
-// always ends and never breaks its spacing rule.
-template <class IsFree>
-bool pickFreeCell(int cols, int rows, IsFree&& isFree, int& col, int& row) {
-  int freeCells = 0;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) freeCells += isFree(c, r) ? 1 : 0;
-  if (freeCells == 0) return false;
-  int pick = randomBelow(freeCells);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c)
-      if (isFree(c, r) && pick-- == 0) {
-        col = c;
-        row = r;
-        return true;
-      }
-  return false;
-}
+bool contains(const std::vector<int>& list, int value);
+// Adds an image sprite of the picture to parent, with its anchor, place, scale and tag.
+engine::Sprite* addSprite(engine::Node& parent, const char* picture, engine::Vec2 anchor,
+                          engine::Vec2 at, float scale, int tag = engine::Node::kNoTag);
 
 extern template class PlayScene<int>;
 extern template class PlayScene<bool>;

@@ -6,19 +6,24 @@
 
 // The radish game: radishes planted under a scrolling sky; a pulled one shows whole or as a
 // fish.
-class RadishScene : public PlayScene<int> {
+class RadishScene : public PlayGame<RadishScene, int> {
  public:
-  static engine::Ref<engine::Scene> createScene();
-  static engine::Ref<RadishScene> create();
+  static constexpr const char* kClassName = "RadishScene";
+  static constexpr PlayFlowConfig kFlow{
+      {1, 30, 31, 34, 37, 38},
+      BackCorner::TopRight,
+      {PlayField::safeCount, PlayField::hazardCount, PlayField::drawOrder, PlayField::winWidth,
+       PlayField::winHeight, PlayField::playState, PlayField::hazardsFound},
+      true,
+      2,
+      HitArea::FixedRect,
+      false};
 
-  RadishScene();
-  bool init() override;
-  const char* className() const override { return "RadishScene"; }
   void writeFields(engine::FieldWriter& w) const override;
 
-  void initData();
-  void initBG();
+  void initBG() override;
   void initRadish();
+  void placeItems() override { initRadish(); }
 
   // Centres of the planted radishes, in planting order; radish i has tag i + 2. On a screen
   // too small for all N, fewer than N are planted (see initRadish).
@@ -27,14 +32,8 @@ class RadishScene : public PlayScene<int> {
   std::vector<int> pulledRadishes;
 
  protected:
-  bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-  engine::Ref<engine::Scene> newGameScene() const override;
+  const std::vector<int>& revealedItems() const override { return pulledRadishes; }
+  void revealItem(int index) override;
   void onPlayBegins() override;
   void onEndGame() override;
-
- private:
-  void pullRadish(int index);
-  // A free grid cell for the next radish, or false when none is left.
-  bool chooseSpot(int cols, int rows, int& x, int& y) const;
-  bool collides(int x, int y) const;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Random.h"
+#include "minigames/EggScene.h"
 #include "minigames/PlayFlow.h"
 
 namespace {
@@ -13,12 +14,16 @@ namespace {
 // The flow alone, on no screen: only the draw order is asked of it.
 class Probe : public PlayScene<uint8_t> {
  public:
-  Probe() : PlayScene<uint8_t>({{0, 30, 31, 34, 32, 33}, BackCorner::TopRight}) {}
+  Probe() : PlayScene<uint8_t>(EggScene::kFlow) {}
   using PlayScene::isSafe;
 
  protected:
-  bool onTouchBegan(engine::Touch*, engine::Event*) override { return false; }
+  void initBG() override {}
+  void placeItems() override {}
+  const std::vector<int>& revealedItems() const override { return none; }
+  void revealItem(int) override {}
   engine::Ref<engine::Scene> newGameScene() const override { return {}; }
+  std::vector<int> none;
 };
 
 TEST(DrawOrder, IsAlwaysAPermutationWithExactlyHazardCountHazards) {
