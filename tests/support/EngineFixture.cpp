@@ -2,12 +2,7 @@
 
 #include <cmath>
 
-#include "engine/AudioEngine.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/Resources.h"
 #include "engine/SceneManager.h"
-#include "engine/View.h"
 
 namespace testing_support {
 
@@ -53,31 +48,26 @@ size_t RecordingObserver::count(const std::string& type, const std::string& a) c
 }
 
 void EngineFixture::setUpEngine(int screenWidth, int screenHeight, uint64_t seed) {
-  SceneManager& sm = SceneManager::instance();
-  sm.purge();
-  AudioEngine::instance().purge();
-  Resources::setRoot(PARTYGAME_RES_DIR);
-  seedRandom(seed);
-  auto view = View::create("device", Rect(0, 0, float(screenWidth), float(screenHeight)));
-  view->setDesignResolutionSize(540, 960, ResolutionPolicy::FixedWidth);
-  sm.setView(view);
-  sm.textureCache().setKeepPixels(false);
-  setObserver(&events);
-  setLogToStderr(false);
+  Runner::Setup s;
+  s.screenWidth = screenWidth;
+  s.screenHeight = screenHeight;
+  s.resourceRoot = PARTYGAME_RES_DIR;
+  s.seed = seed;
+  s.design = {540, 960};
+  s.observer = &events;
+  s.logToStderr = false;
+  runner.setUp(s);
   frames = 0;
   events.frame = 0;
 }
 
 void EngineFixture::TearDown() {
-  SceneManager::instance().purge();
-  AudioEngine::instance().purge();
-  setObserver(nullptr);
-  setLogToStderr(true);
+  runner.shutdown();
 }
 
 void EngineFixture::step(int n) {
   for (int i = 0; i < n; ++i) {
-    SceneManager::instance().frame(1.0f / 60);
+    runner.stepFixed();
     events.frame = ++frames;
   }
 }
@@ -86,18 +76,25 @@ void EngineFixture::wait(double seconds) {
   step(int(std::lround(seconds * 60)));
 }
 
+void EngineFixture::input(InputEvent::Type type, float x, float y) {
+  InputEvent e;
+  e.type = type;
+  e.location = {x, y};
+  runner.apply(e);
+}
+
 void EngineFixture::down(float x, float y) {
-  SceneManager::instance().eventDispatcher().touchBegan(0, {x, y});
+  input(InputEvent::Type::TouchDown, x, y);
 }
 void EngineFixture::up(float x, float y) {
-  SceneManager::instance().eventDispatcher().touchEnded(0, {x, y});
+  input(InputEvent::Type::TouchUp, x, y);
 }
 void EngineFixture::tap(float x, float y) {
   down(x, y);
   up(x, y);
 }
 void EngineFixture::keyBack() {
-  SceneManager::instance().eventDispatcher().keyReleased(KeyCode::Back);
+  input(InputEvent::Type::Back);
 }
 
 void EngineFixture::run(const Ref<Scene>& s) {

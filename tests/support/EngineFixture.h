@@ -8,6 +8,7 @@
 #include "engine/Geometry.h"
 #include "engine/Observer.h"
 #include "engine/Ref.h"
+#include "engine/Runner.h"
 #include "engine/Scene.h"
 
 namespace testing_support {
@@ -41,9 +42,9 @@ class RecordingObserver : public engine::Observer {
   void clear() { events.clear(); }
 };
 
-// Sets the engine up as a device of the given screen would (fixed-width 540 design), with
-// the build's pictures and sounds, a recording observer and a seeded random source; lets go
-// of everything afterwards.
+// Sets the engine up through the runner as a device of the given screen would (fixed-width
+// 540 design), with the build's pictures and sounds, a recording observer and a seeded random
+// source; lets go of everything afterwards. Frames and input go through the same runner.
 class EngineFixture : public ::testing::Test {
  protected:
   void SetUp() override { setUpEngine(1080, 1920); }
@@ -57,12 +58,14 @@ class EngineFixture : public ::testing::Test {
   void down(float x, float y);
   void up(float x, float y);
   void keyBack();
+  void input(engine::InputEvent::Type type, float x = 0, float y = 0);
   void run(const engine::Ref<engine::Scene>& scene);
 
   engine::Scene* scene() const;
   engine::Size win() const;
 
   RecordingObserver events;
+  engine::Runner runner;
   int frames = 0;
 };
 
