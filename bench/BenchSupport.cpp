@@ -6,37 +6,38 @@
 #include <string>
 
 #include "engine/AudioEngine.h"
-#include "engine/EventDispatcher.h"
 #include "engine/Layer.h"
-#include "engine/Log.h"
-#include "engine/Observer.h"
-#include "engine/Random.h"
-#include "engine/Resources.h"
 #include "engine/Texture.h"
-#include "engine/View.h"
 
 namespace bench {
 
 using namespace engine;
 
+Runner& runner() {
+  // The engine's services are made first, so that at exit the runner goes before them.
+  SceneManager::instance();
+  AudioEngine::instance();
+  static Runner r;
+  return r;
+}
+
 void setUpEngine(uint64_t seed, int screenWidth, int screenHeight, bool keepPixels) {
-  SceneManager& sm = SceneManager::instance();
-  sm.purge();
-  AudioEngine::instance().purge();
-  Resources::setRoot(PARTYGAME_RES_DIR);
-  seedRandom(seed);
-  auto view = View::create("device", Rect(0, 0, float(screenWidth), float(screenHeight)));
-  view->setDesignResolutionSize(540, 960, ResolutionPolicy::FixedWidth);
-  sm.setView(view);
-  sm.textureCache().setKeepPixels(keepPixels);
-  setObserver(nullptr);
-  setLogToStderr(false);
+  Runner::Setup s;
+  s.screenWidth = screenWidth;
+  s.screenHeight = screenHeight;
+  s.resourceRoot = PARTYGAME_RES_DIR;
+  s.seed = seed;
+  s.keepPixels = keepPixels;
+  s.draws = true;
+  s.design = {540, 960};
+  // A window's frames are measured without the sound device.
+  s.platformDevices = false;
+  s.logToStderr = false;
+  runner().setUp(s);
 }
 
 void tearDownEngine() {
-  SceneManager::instance().purge();
-  AudioEngine::instance().purge();
-  setLogToStderr(true);
+  runner().shutdown();
 }
 
 namespace {
@@ -64,7 +65,8 @@ void recordInto(std::string* script) {
 }
 
 void step(int frames) {
-  for (int i = 0; i < frames; ++i) SceneManager::instance().frame(1.0f / 60);
+  Runner& r = runner();
+  for (int i = 0; i < frames; ++i) r.stepFixed();
   gFramesStepped += frames;
   if (gScript) gUnrecordedFrames += frames;
 }
@@ -84,9 +86,12 @@ void tap(Vec2 point) {
     std::snprintf(line, sizeof line, "tap %.9g %.9g\n", double(point.x), double(point.y));
     *gScript += line;
   }
-  EventDispatcher& input = SceneManager::instance().eventDispatcher();
-  input.touchBegan(0, point);
-  input.touchEnded(0, point);
+  InputEvent e;
+  e.location = point;
+  e.type = InputEvent::Type::TouchDown;
+  runner().apply(e);
+  e.type = InputEvent::Type::TouchUp;
+  runner().apply(e);
   gPeakInUse = std::max(gPeakInUse, texturesInUseBytes());
 }
 
@@ -125,7 +130,9 @@ void keyBack() {
     flushWait();
     *gScript += "key back\n";
   }
-  SceneManager::instance().eventDispatcher().keyReleased(KeyCode::Back);
+  InputEvent e;
+  e.type = InputEvent::Type::Back;
+  runner().apply(e);
 }
 
 Scene* runningScene() {

@@ -9,9 +9,15 @@
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
+#include "engine/Runner.h"
 #include "engine/Scene.h"
+#include "engine/SceneManager.h"
 
 namespace bench {
+
+// The engine runner every benchmark drives: one for the process, with no platform unless a
+// benchmark gives it one (a window to draw in).
+engine::Runner& runner();
 
 // The engine as the headless host sets it up for a 1080 x 1920 device: the 540-wide design,
 // the build's pictures and sounds (sizes only, no pixels kept), no observer, no log output,
@@ -19,7 +25,7 @@ namespace bench {
 // needs the pictures' pixels kept, and may want another screen.
 void setUpEngine(uint64_t seed = 1, int screenWidth = 1080, int screenHeight = 1920,
                  bool keepPixels = false);
-// Lets go of every scene, action, listener and texture.
+// Lets go of every scene, action, listener and texture, and of the runner's platform.
 void tearDownEngine();
 
 // Runs frames of exactly 1/60 s, without drawing (setting a scenario up).
@@ -39,10 +45,10 @@ engine::Scene* runningScene();
 // The screen layer of the running scene (the first layer that names its class).
 engine::Layer* screenLayer();
 
-// One measured frame: what the engine does for a frame on any platform (actions, the
+// One measured frame: what the runner does for a frame on any platform (actions, the
 // transition and scheduled callbacks advanced by 1/60 s) and the draw list a renderer would
-// be handed, built into storage kept from frame to frame. No GPU.
-inline void engineFrame(engine::DrawList& list);
+// be handed, built into the runner's storage kept from frame to frame. No GPU.
+inline const engine::DrawList& engineFrame();
 
 // A point at which a tap reaches item `index` of a screen whose touch handler takes the item
 // with the highest index whose hit area holds the point: inside the item's area, inside the
@@ -69,9 +75,9 @@ engine::Vec2 worldCentre(const engine::Node& node);
 
 }  // namespace bench
 
-#include "engine/SceneManager.h"
-
-inline void bench::engineFrame(engine::DrawList& list) {
-  engine::SceneManager::instance().frame(1.0f / 60);
-  engine::buildDrawList(list);
+inline const engine::DrawList& bench::engineFrame() {
+  engine::Runner& r = runner();
+  r.stepFixed();
+  r.present();
+  return r.drawList();
 }

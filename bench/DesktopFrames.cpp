@@ -33,12 +33,6 @@ double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-void drainEvents(engine::Platform& platform) {
-  engine::InputEvent e;
-  while (platform.pollEvent(e)) {
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,18 +55,18 @@ int main(int argc, char** argv) {
   }
 
   bench::setUpEngine(1, screenW, screenH, true);
-  std::unique_ptr<engine::Platform> platform = engine::createDesktopPlatform();
+  engine::Runner& runner = bench::runner();
+  runner.setPlatform(engine::createDesktopPlatform());
   engine::PlatformConfig config;
   config.screenWidth = screenW;
   config.screenHeight = screenH;
-  if (!platform->open(config)) {
+  if (!runner.openPlatform(config)) {
     std::fprintf(stderr, "the desktop platform could not be opened (no display?)\n");
     return 1;
   }
 
   // The driver sets the window's buffers up over its first swaps: not a frame of the game.
-  engine::DrawList list;
-  for (int i = 0; i < 3; ++i) platform->present(list);
+  for (int i = 0; i < 3; ++i) runner.present();
 
   std::printf("%-18s %7s %9s %9s %9s %12s\n", "scenario", "frames", "median_ms", "p99_ms", "max_ms",
               "allocs/frame");
@@ -90,19 +84,18 @@ int main(int argc, char** argv) {
       // Pictures new to this window are uploaded (and settled in the driver) by two
       // untimed presents first: the figure is of frames in the middle of the moment, not of
       // a screen's first frame.
-      engine::buildDrawList(list);
-      for (int i = 0; i < 2; ++i) platform->present(list);
-      drainEvents(*platform);
+      for (int i = 0; i < 2; ++i) runner.present();
+      // Events are drained so the window stays responsive; none of them is input here.
+      runner.pollQuit();
       for (int k = 0; k < window && int(times.size()) < frames; ++k) {
         const uint64_t before = alloccount::allocationCount();
         const Clock::time_point t0 = Clock::now();
-        engine::SceneManager::instance().frame(1.0f / 60);
-        engine::buildDrawList(list);
-        platform->present(list);
+        runner.stepFixed();
+        runner.present();
         const Clock::time_point t1 = Clock::now();
         allocations += alloccount::allocationCount() - before;
         times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        drainEvents(*platform);
+        runner.pollQuit();
       }
     }
     if (times.empty()) {
@@ -117,6 +110,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   bench::tearDownEngine();
-  platform->close();
   return status;
 }

@@ -16,7 +16,7 @@ void runFrameWindows(benchmark::State& state, const std::function<int(std::strin
   std::string why;
   auto prepare = [&] { return scenario(why); };
   ActionManager& actions = SceneManager::instance().actionManager();
-  DrawList list;
+  const DrawList& list = runner().drawList();
   int left = prepare();
   if (left < 0) {
     state.SkipWithError(why.c_str());
@@ -25,7 +25,7 @@ void runFrameWindows(benchmark::State& state, const std::function<int(std::strin
   // Sample the scenario's size part-way into its first window, once it is in full swing.
   const int sampleAfter = std::min(left / 2, 30);
   // Grow the kept storage to this screen first, as the first frames on a device would.
-  buildDrawList(list);
+  runner().present();
   uint64_t allocations = 0;
   int64_t frames = 0;
   double quads = 0, running = 0;
@@ -42,7 +42,7 @@ void runFrameWindows(benchmark::State& state, const std::function<int(std::strin
       state.ResumeTiming();
     }
     const uint64_t before = alloccount::allocationCount();
-    engineFrame(list);
+    engineFrame();
     allocations += alloccount::allocationCount() - before;
     ++frames;
     --left;

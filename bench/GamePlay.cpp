@@ -130,17 +130,12 @@ uint64_t PlayThrough::findPlayableSeed() {
 
 bool PlayThrough::play() {
   SceneManager& sm = SceneManager::instance();
-  // The platform's own view of the device's screen, then the start-up entry and the launch,
-  // in the order the host makes them.
-  sm.setView(View::create("device", Rect(0, 0, 1080, 1920)));
-  engineAppMain(nullptr);
-  Application* app = Application::instance();
-  if (!app) {
+  // The start-up entry and the launch, as the host makes them; the launch lays its own
+  // design over the one the set-up gave the device's view.
+  if (runner().launch(&engineAppMain, nullptr) != Runner::Launch::Started) {
     why = "the start-up entry made no application object";
     return false;
   }
-  app->initContextAttributes();
-  app->onLaunchFinished();
   const Size win = sm.winSize();
   step(kFramesPerSecond);  // a look at the title
   tap({win.width / 2, win.height / 3});

@@ -25,7 +25,7 @@ void Runner::setPlatform(std::unique_ptr<Platform> platform) {
   if (opened_) platform_->close();
   opened_ = false;
   platform_ = std::move(platform);
-  if (set_) {
+  if (set_ && setup_.platformDevices) {
     AudioEngine::instance().setBackend(platform_.get());
     Device::setBackend(platform_.get());
   }
@@ -48,8 +48,9 @@ void Runner::setUp(const Setup& setup) {
   Resources::setRoot(setup.resourceRoot);
   seedRandom(setup.seed);
   sm.textureCache().setKeepPixels(setup.keepPixels);
-  AudioEngine::instance().setBackend(platform_.get());
-  Device::setBackend(platform_.get());
+  Platform* devices = setup.platformDevices ? platform_.get() : nullptr;
+  AudioEngine::instance().setBackend(devices);
+  Device::setBackend(devices);
   // The platform's own view of the device's screen, as on Android.
   auto view =
       View::create("device", Rect(0, 0, float(setup.screenWidth), float(setup.screenHeight)));

@@ -42,6 +42,9 @@ class Runner {
     // that builds its own scenes without the app (tests, benchmarks) gives it here, and it is
     // laid with the fixed-width policy.
     Size design;
+    // Sounds and vibrations reach the platform; off, only the observer hears of them (a
+    // benchmark that draws in a window but measures no sound device).
+    bool platformDevices = true;
     Observer* observer = nullptr;  // null: the silent one
     bool logToStderr = true;
   };
