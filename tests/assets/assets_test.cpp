@@ -24,6 +24,8 @@
 
 #include <unistd.h>
 
+#include "engine/SoundFormat.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,13 +41,6 @@ std::vector<unsigned char> readFile(const fs::path& p) {
 std::uint32_t be32(const unsigned char* b) {
   return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
          b[3];
-}
-std::uint32_t le32(const unsigned char* b) {
-  return b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
-         (std::uint32_t{b[3]} << 24);
-}
-std::uint16_t le16(const unsigned char* b) {
-  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
 
 // True when the four bytes at pos spell tag (chunk and header ids).
@@ -231,81 +226,14 @@ TEST(Pictures, SkiesRepeatEvery1815PixelsAndTheFieldTopIsClear) {
   EXPECT_EQ(off, 0) << "the curtain is solid #101018";
 }
 
-struct WavInfo {
-  int channels = 0;
-  int rate = 0;
-  int bits = 0;
-  int format = 0;
-  double seconds = 0;
-  double peak = 0;  // 0..1 of full scale
-};
-
-std::optional<WavInfo> parseWav(const std::vector<unsigned char>& b) {
-  if (!tagAt(b, 0, "RIFF") || !tagAt(b, 8, "WAVE")) return std::nullopt;
-  WavInfo info;
-  bool haveFmt = false;
-  for (std::size_t pos = 12; pos + 8 <= b.size();) {
-    const std::string id(b.begin() + static_cast<long>(pos),
-                         b.begin() + static_cast<long>(pos) + 4);
-    const std::uint32_t size = le32(&b[pos + 4]);
-    const std::size_t body = pos + 8;
-    if (body + size > b.size()) return std::nullopt;
-    if (tagAt(b, pos, "fmt ") && size >= 16) {
-      info.format = le16(&b[body]);
-      info.channels = le16(&b[body + 2]);
-      info.rate = static_cast<int>(le32(&b[body + 4]));
-      info.bits = le16(&b[body + 14]);
-      haveFmt = true;
-    } else if (tagAt(b, pos, "data") && haveFmt && info.bits == 16 && info.channels > 0) {
-      const std::size_t samples = size / 2;
-      info.seconds =
-          static_cast<double>(samples / static_cast<std::size_t>(info.channels)) / info.rate;
-      int peak = 0;
-      for (std::size_t i = 0; i < samples; ++i) {
-        int s = static_cast<std::int16_t>(le16(&b[body + 2 * i]));
-        peak = std::max(peak, std::abs(s));
-      }
-      info.peak = peak / 32768.0;
-      return info;
-    }
-    pos = body + size + (size & 1);
+// The peak of 16-bit PCM samples, 0..1 of full scale.
+double peak16(const std::vector<unsigned char>& b, const engine::WavInfo& wav) {
+  int peak = 0;
+  for (std::size_t i = 0; i + 1 < wav.dataSize; i += 2) {
+    const int s = static_cast<std::int16_t>(b[wav.dataOffset + i] | b[wav.dataOffset + i + 1] << 8);
+    peak = std::max(peak, std::abs(s));
   }
-  return std::nullopt;
-}
-
-struct Mp3Info {
-  int frames = 0;
-  bool allMono = true;
-  bool all44k = true;
-  double seconds = 0;
-};
-
-// Walks MPEG-1 Layer III frame headers; a file that stops parsing before its end is broken.
-std::optional<Mp3Info> parseMp3(const std::vector<unsigned char>& b) {
-  std::size_t pos = 0;
-  if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
-    pos = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
-  static constexpr std::array<int, 16> kKbps{0,   32,  40,  48,  56,  64,  80,  96,
-                                             112, 128, 160, 192, 224, 256, 320, 0};
-  static constexpr std::array<int, 4> kRates{44100, 48000, 32000, 0};
-  Mp3Info info;
-  while (pos + 4 <= b.size()) {
-    if (b[pos] == 'T' && b[pos + 1] == 'A' && b[pos + 2] == 'G') break;  // ID3v1 trailer
-    const bool sync = b[pos] == 0xff && (b[pos + 1] & 0xe0) == 0xe0;
-    const bool mpeg1Layer3 = ((b[pos + 1] >> 3) & 3) == 3 && ((b[pos + 1] >> 1) & 3) == 1;
-    const int kbps = kKbps[b[pos + 2] >> 4];
-    const int rate = kRates[(b[pos + 2] >> 2) & 3];
-    if (!sync || !mpeg1Layer3 || kbps == 0 || rate == 0) return std::nullopt;
-    const int padding = (b[pos + 2] >> 1) & 1;
-    info.allMono = info.allMono && (b[pos + 3] >> 6) == 3;
-    info.all44k = info.all44k && rate == 44100;
-    pos += static_cast<std::size_t>(144 * kbps * 1000 / rate + padding);
-    ++info.frames;
-    info.seconds += 1152.0 / rate;
-  }
-  // Frames must tile the file exactly: a last frame running past the end means truncation.
-  if (info.frames == 0 || pos > b.size()) return std::nullopt;
-  return info;
+  return peak / 32768.0;
 }
 
 struct Sound {
@@ -330,23 +258,34 @@ void checkSound(const Sound& s) {
   const auto bytes = readFile(gRes / s.path);
   ASSERT_FALSE(bytes.empty()) << "missing or empty";
   double seconds = 0;
+  std::string why;
   if (fs::path(s.path).extension() == ".mp3") {
-    const auto mp3 = parseMp3(bytes);
-    ASSERT_TRUE(mp3) << "not a clean MPEG-1 Layer III stream";
-    EXPECT_TRUE(mp3->allMono);
-    EXPECT_TRUE(mp3->all44k);
+    const auto mp3 = engine::readMpeg(bytes.data(), bytes.size(), why);
+    ASSERT_TRUE(mp3) << why;
+    EXPECT_EQ(mp3->version, 10);
+    EXPECT_EQ(mp3->layer, 3);
+    EXPECT_TRUE(mp3->uniform);
+    EXPECT_TRUE(mp3->mono);
+    EXPECT_EQ(mp3->sampleRate, 44100);
+    // Frames from just after the tag to the end of the file, or to an ID3v1 trailer.
+    EXPECT_EQ(mp3->firstFrame, mp3->tagEnd) << "bytes before the first frame";
+    const std::size_t rest = bytes.size() - mp3->end;
+    EXPECT_TRUE(rest == 0 || (rest == 128 && bytes[mp3->end] == 'T' && bytes[mp3->end + 1] == 'A' &&
+                              bytes[mp3->end + 2] == 'G'))
+        << rest << " bytes after the last frame";
     seconds = mp3->seconds;
   } else {
     // .wav and cat.mov alike: the player sniffs the content, which must be RIFF/WAVE.
-    const auto wav = parseWav(bytes);
-    ASSERT_TRUE(wav) << "not a RIFF/WAVE file with fmt and data chunks";
+    const auto wav = engine::readWav(bytes.data(), bytes.size(), why);
+    ASSERT_TRUE(wav) << why;
     EXPECT_EQ(wav->format, 1) << "PCM";
     EXPECT_EQ(wav->channels, 1);
-    EXPECT_EQ(wav->rate, 44100);
-    EXPECT_EQ(wav->bits, 16);
-    EXPECT_GT(wav->peak, 0.1) << "nearly silent";
-    EXPECT_LT(wav->peak, 0.999) << "clipped";
-    seconds = wav->seconds;
+    EXPECT_EQ(wav->sampleRate, 44100);
+    ASSERT_EQ(wav->bitsPerSample, 16);
+    const double peak = peak16(bytes, *wav);
+    EXPECT_GT(peak, 0.1) << "nearly silent";
+    EXPECT_LT(peak, 0.999) << "clipped";
+    seconds = wav->seconds();
   }
   EXPECT_GE(seconds, s.minSeconds);
   EXPECT_LE(seconds, s.maxSeconds);
@@ -395,10 +334,13 @@ TEST(Soundgen, HonoursLengthAndPeakAndRejectsBrokenRecipes) {
                         "melody beat=0.1 wave=square amp=3 : C5 F#5 Bb5 # a comment\n",
                         out, log),
             0);
-  const auto wav = parseWav(readFile(out));
-  ASSERT_TRUE(wav);
-  EXPECT_NEAR(wav->seconds, 0.5, 1e-3);
-  EXPECT_NEAR(wav->peak, 0.5, 0.01);
+  const auto bytes = readFile(out);
+  std::string why;
+  const auto wav = engine::readWav(bytes.data(), bytes.size(), why);
+  ASSERT_TRUE(wav) << why;
+  ASSERT_EQ(wav->bitsPerSample, 16);
+  EXPECT_NEAR(wav->seconds(), 0.5, 1e-3);
+  EXPECT_NEAR(peak16(bytes, *wav), 0.5, 0.01);
 
   struct Broken {
     const char* recipe;
