@@ -33,7 +33,7 @@ build: deps
 play: build
 	./build/partygame
 
-test: deps test-default test-release test-asan test-fuzz
+test: deps test-default test-release test-asan test-fuzz test-web
 
 test-default:
 	cmake --preset default
@@ -70,4 +70,44 @@ bench: build
 	bench/desktop_figures.sh build
 
 clean:
-	rm -rf build build-release build-asan build-fuzz
+	rm -rf build build-release build-asan build-fuzz build-emscripten build-web
+
+# The browser build: the game compiled to WebAssembly by Debian's emscripten, the page put
+# together in build-web/ (engine/platform/web/make_page.py). Its JavaScript optimiser needs
+# Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
+# brought one.
+web: export NODE_PATH := /usr/share/nodejs
+.PHONY: deps-web web web-play test-web
+
+deps-web: deps
+	@missing=$$(for p in emscripten chromium; do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing: $$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	  else \
+	    echo "These system packages are missing. Install them with:"; \
+	    echo "  sudo apt-get install -y $$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+web: deps-web
+	cmake --preset default
+	cmake --build --preset default --target game_assets -j $(JOBS)
+	emcmake cmake -S engine/platform/web -B build-emscripten -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-emscripten -j $(JOBS)
+	python3 engine/platform/web/make_page.py --wasm build-emscripten --res build/res \
+	  --assets assets --out build-web
+
+web-play: web
+	node engine/platform/web/serve.mjs build-web 8000
+
+# The browser tests (tests/web): Debian's Chromium driven by playwright-core, pinned by the
+# lock file; the headless executable is the reference for the scripts' lines.
+test-web: web
+	cmake --build --preset default --target partygame -j $(JOBS)
+	cd tests/web && npm ci --no-audit --no-fund
+	cd tests/web && node --test --test-concurrency=4 .

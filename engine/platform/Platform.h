@@ -22,7 +22,17 @@ struct PlatformConfig {
 };
 
 struct InputEvent {
-  enum class Type { None, TouchDown, TouchMove, TouchUp, Back, Background, Foreground, Quit };
+  enum class Type {
+    None,
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    TouchCancel,  // the finger left without lifting: the page was hidden, the system took it
+    Back,
+    Background,
+    Foreground,
+    Quit
+  };
   Type type = Type::None;
   Vec2 location;  // design pixels, origin bottom-left (the platform maps its own pixels)
   int touchId = 0;

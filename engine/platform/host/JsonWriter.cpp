@@ -1,7 +1,9 @@
 #include "engine/platform/host/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace engine {
 namespace {
@@ -33,8 +35,16 @@ size_t utf8Length(std::string_view s, size_t i) {
 // with a decimal comma must not reach the output.
 void appendChars(std::string& out, double value, std::chars_format format, int precision) {
   char buf[64];
+#if defined(__cpp_lib_to_chars)
   auto r = std::to_chars(buf, buf + sizeof buf, value, format, precision);
   out.append(buf, r.ptr);
+#else
+  // A standard library without floating-point to_chars (emscripten's) has a locale that is
+  // always "C", and to_chars with a precision is defined as printf's output.
+  const int n = std::snprintf(buf, sizeof buf, format == std::chars_format::fixed ? "%.*f" : "%.*g",
+                              precision, value);
+  out.append(buf, size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
+#endif
 }
 
 void trimFraction(std::string& out, size_t start) {

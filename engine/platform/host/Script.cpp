@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string_view>
 
@@ -69,9 +70,16 @@ bool parseCoordinate(std::string_view s, float& value) {
   if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction))
     return false;
   double d = 0;
+#if defined(__cpp_lib_to_chars)
   // from_chars takes no leading '+'.
   auto r = std::from_chars(body.data(), body.data() + body.size(), d);
   if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return false;
+#else
+  // A standard library without floating-point from_chars (emscripten's) reads it with
+  // strtod, in a locale that is always "C" there; the digits were checked above.
+  const std::string digits(body);
+  d = std::strtod(digits.c_str(), nullptr);
+#endif
   if (s.front() == '-') d = -d;
   value = float(d);
   return std::isfinite(value);

@@ -1,0 +1,344 @@
+#include "engine/platform/web/WebPlatform.h"
+
+#include <GLES2/gl2.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/platform/desktop/AdBanner.h"
+#include "engine/platform/gles2/Gles2Renderer.h"
+
+extern "C" {
+int web_audio_init();
+void web_audio_set_hidden(int hidden);
+void web_audio_play_music(const char* path, const uint8_t* data, int size, int loop);
+void web_audio_stop_music();
+void web_audio_play_effect(const char* path, const uint8_t* data, int size, int loop, float pitch,
+                           float pan, float gain);
+int web_vibrate(int milliseconds);
+void web_canvas_pixels(int* width, int* height);
+double web_device_pixel_ratio();
+int web_host_ad_visible();
+int web_files_pending();
+void web_waiting_for_files(int waiting);
+}
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "web";
+constexpr const char* kCanvas = "#canvas";
+
+Size designSize() {
+  const Size s = SceneManager::instance().winSize();
+  return s.width > 0 && s.height > 0 ? s : Size(540, 960);
+}
+
+// Input arrives between frames; a ring of fixed size keeps it allocation-free. Ten fingers
+// moving at once for a whole frame fit many times over.
+class EventQueue {
+ public:
+  bool push(const InputEvent& e) {
+    if (count_ == events_.size()) return false;
+    events_[(first_ + count_) % events_.size()] = e;
+    ++count_;
+    return true;
+  }
+  bool pop(InputEvent& e) {
+    if (!count_) return false;
+    e = events_[first_];
+    first_ = (first_ + 1) % events_.size();
+    --count_;
+    return true;
+  }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  std::array<InputEvent, 256> events_{};
+  size_t first_ = 0, count_ = 0;
+};
+
+class WebPlatformImpl : public WebPlatform {
+ public:
+  ~WebPlatformImpl() override { close(); }
+  const char* name() const override { return "web"; }
+  bool open(const PlatformConfig& config) override;
+  void close() override;
+  bool pollEvent(InputEvent& event) override;
+  void present(const DrawList& frame) override;
+  double now() override { return emscripten_get_now() / 1000.0; }
+  bool screenshot(const std::string& pngPath) override;
+  void playMusic(const SoundData& sound, bool loop) override;
+  void stopMusic() override { web_audio_stop_music(); }
+  void playEffect(const SoundData& sound, bool loop, float pitch, float pan, float gain) override;
+  void vibrate(float seconds) override;
+
+  void setWake(Wake wake) override { wake_ = wake; }
+  void back() override { push(InputEvent::Type::Back, 0, {}); }
+  void canvasPixels(int& width, int& height) override { web_canvas_pixels(&width, &height); }
+
+ private:
+  static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
+  static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+
+  Letterbox letterbox() const;
+  void push(InputEvent::Type type, int id, Vec2 at);
+  // A finger that began on a letterbox bar is not on the device's screen: its later moves
+  // and its lift are dropped too.
+  bool isDown(int id) const;
+  void setDown(int id, bool down);
+
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  Gles2Renderer renderer_;
+  DrawList banner_;
+  Size bannerFor_;
+  EventQueue queue_;
+  Wake wake_ = nullptr;
+  std::array<int, 16> down_{};
+  size_t downCount_ = 0;
+  bool mouseDown_ = false;
+  bool hidden_ = false;
+  bool waitingShown_ = false;
+  bool audio_ = false;
+  bool noVibrationSaid_ = false;
+  int width_ = 1, height_ = 1;
+};
+
+bool WebPlatformImpl::open(const PlatformConfig& config) {
+  if (context_) return true;
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  // The page behind the canvas must never show through: what a phone's screen shows is
+  // opaque, whatever alpha the app asks of its surface.
+  attrs.alpha = EM_FALSE;
+  attrs.depth = config.attributes.depth > 0;
+  attrs.stencil = config.attributes.stencil > 0;
+  attrs.antialias = EM_FALSE;
+  attrs.premultipliedAlpha = EM_TRUE;
+  attrs.majorVersion = 1;
+  attrs.minorVersion = 0;
+  context_ = emscripten_webgl_create_context(kCanvas, &attrs);
+  if (context_ <= 0) {
+    logWrite(kLogError, kTag, "no WebGL context (error %d)", int(context_));
+    context_ = 0;
+    return false;
+  }
+  emscripten_webgl_make_context_current(context_);
+  if (!renderer_.init()) {
+    close();
+    return false;
+  }
+  SceneManager::instance().textureCache().setEvictUnused(true);
+
+  emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, onTouch);
+  emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, onTouch);
+  emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, onTouch);
+  emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, onTouch);
+  emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, onMouse);
+  // A press that began on the canvas is followed wherever the mouse goes.
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+  emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
+
+  audio_ = web_audio_init() != 0;
+  if (!audio_) logWrite(kLogInfo, kTag, "Web Audio not available: the game is silent");
+  canvasPixels(width_, height_);
+  return true;
+}
+
+void WebPlatformImpl::close() {
+  if (!context_) return;
+  emscripten_html5_remove_all_event_listeners();
+  emscripten_webgl_make_context_current(context_);
+  renderer_.shutdown();
+  emscripten_webgl_destroy_context(context_);
+  context_ = 0;
+}
+
+Letterbox WebPlatformImpl::letterbox() const {
+  return Letterbox::fit(designSize(), width_, height_);
+}
+
+bool WebPlatformImpl::isDown(int id) const {
+  return std::find(down_.begin(), down_.begin() + long(downCount_), id) !=
+         down_.begin() + long(downCount_);
+}
+
+void WebPlatformImpl::setDown(int id, bool down) {
+  auto end = down_.begin() + long(downCount_);
+  auto it = std::find(down_.begin(), end, id);
+  if (down && it == end && downCount_ < down_.size()) down_[downCount_++] = id;
+  if (!down && it != end) {
+    *it = down_[downCount_ - 1];
+    --downCount_;
+  }
+}
+
+void WebPlatformImpl::push(InputEvent::Type type, int id, Vec2 at) {
+  InputEvent e;
+  e.type = type;
+  e.touchId = id;
+  e.location = at;
+  if (!queue_.push(e)) logWrite(kLogWarn, kTag, "input queue full: an event is dropped");
+}
+
+EM_BOOL WebPlatformImpl::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+  auto& p = *static_cast<WebPlatformImpl*>(self);
+  const double dpr = web_device_pixel_ratio();
+  const Letterbox box = p.letterbox();
+  using Type = InputEvent::Type;
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    const float px = float(t.targetX * dpr), py = float(t.targetY * dpr);
+    const int id = int(t.identifier);
+    switch (type) {
+      case EMSCRIPTEN_EVENT_TOUCHSTART:
+        if (!box.contains(px, py)) break;
+        p.setDown(id, true);
+        p.push(Type::TouchDown, id, box.toDesign(px, py));
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHMOVE:
+        if (p.isDown(id)) p.push(Type::TouchMove, id, box.toDesign(px, py));
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHEND:
+      case EMSCRIPTEN_EVENT_TOUCHCANCEL:
+        if (!p.isDown(id)) break;
+        p.setDown(id, false);
+        p.push(type == EMSCRIPTEN_EVENT_TOUCHEND ? Type::TouchUp : Type::TouchCancel, id,
+               box.toDesign(px, py));
+        break;
+      default:
+        break;
+    }
+  }
+  // Handled here: the browser neither scrolls, zooms nor makes mouse events of it.
+  return EM_TRUE;
+}
+
+EM_BOOL WebPlatformImpl::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& p = *static_cast<WebPlatformImpl*>(self);
+  if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+  const double dpr = web_device_pixel_ratio();
+  // The canvas covers the viewport from its top-left corner.
+  const float px = float(e->clientX * dpr), py = float(e->clientY * dpr);
+  const Letterbox box = p.letterbox();
+  using Type = InputEvent::Type;
+  switch (type) {
+    case EMSCRIPTEN_EVENT_MOUSEDOWN:
+      if (!box.contains(px, py)) return EM_FALSE;
+      p.mouseDown_ = true;
+      p.push(Type::TouchDown, 0, box.toDesign(px, py));
+      return EM_TRUE;
+    case EMSCRIPTEN_EVENT_MOUSEMOVE:
+      if (!p.mouseDown_) return EM_FALSE;
+      p.push(Type::TouchMove, 0, box.toDesign(px, py));
+      return EM_TRUE;
+    case EMSCRIPTEN_EVENT_MOUSEUP:
+      if (!p.mouseDown_) return EM_FALSE;
+      p.mouseDown_ = false;
+      p.push(Type::TouchUp, 0, box.toDesign(px, py));
+      return EM_TRUE;
+    default:
+      return EM_FALSE;
+  }
+}
+
+EM_BOOL WebPlatformImpl::onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+  // Android reports its back key when it is let go of; Escape does the same here. The
+  // browser's own back button and gesture come through the page's history (WebMain).
+  if (std::strcmp(e->key, "Escape") != 0) return EM_FALSE;
+  static_cast<WebPlatformImpl*>(self)->push(InputEvent::Type::Back, 0, {});
+  return EM_TRUE;
+}
+
+EM_BOOL WebPlatformImpl::onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+  auto& p = *static_cast<WebPlatformImpl*>(self);
+  const bool hidden = e->hidden != 0;
+  if (hidden == p.hidden_) return EM_TRUE;
+  p.hidden_ = hidden;
+  using Type = InputEvent::Type;
+  if (hidden) {
+    // Fingers cannot stay on a screen that went away: they are lifted first.
+    for (size_t i = 0; i < p.downCount_; ++i) p.push(Type::TouchCancel, p.down_[i], {});
+    p.downCount_ = 0;
+    if (p.mouseDown_) p.push(Type::TouchCancel, 0, {});
+    p.mouseDown_ = false;
+  }
+  p.push(hidden ? Type::Background : Type::Foreground, 0, {});
+  web_audio_set_hidden(hidden);
+  if (p.wake_) p.wake_();
+  return EM_TRUE;
+}
+
+bool WebPlatformImpl::pollEvent(InputEvent& event) {
+  if (queue_.empty()) return false;
+  // Until every file of the game is in, input waits: a screen that a touch would open may
+  // need pictures that are still on their way, and the game has no way to wait for them.
+  const bool waiting = web_files_pending() > 0;
+  if (waiting != waitingShown_) {
+    waitingShown_ = waiting;
+    web_waiting_for_files(waiting);
+  }
+  if (waiting) return false;
+  return queue_.pop(event);
+}
+
+void WebPlatformImpl::present(const DrawList& frame) {
+  if (!context_) return;
+  canvasPixels(width_, height_);
+  const Size design = designSize();
+  renderer_.begin(design, width_, height_);
+  renderer_.add(frame);
+  if (web_host_ad_visible()) {
+    if (!(bannerFor_ == design) || banner_.quadCount() == 0) {
+      AdBanner::build(banner_, design);
+      bannerFor_ = design;
+    }
+    renderer_.add(banner_);
+  }
+  renderer_.end();
+}
+
+bool WebPlatformImpl::screenshot(const std::string& pngPath) {
+  // A page cannot write files; the browser's own screenshot takes what the canvas shows.
+  logWrite(kLogWarn, kTag, "screenshot %s: not supported on this platform", pngPath.c_str());
+  return false;
+}
+
+void WebPlatformImpl::playMusic(const SoundData& sound, bool loop) {
+  if (!audio_) return;
+  web_audio_play_music(sound.path.c_str(), sound.bytes.data(), int(sound.bytes.size()), loop);
+}
+
+void WebPlatformImpl::playEffect(const SoundData& sound, bool loop, float pitch, float pan,
+                                 float gain) {
+  if (!audio_) return;
+  web_audio_play_effect(sound.path.c_str(), sound.bytes.data(), int(sound.bytes.size()), loop,
+                        pitch, pan, gain);
+}
+
+void WebPlatformImpl::vibrate(float seconds) {
+  const int ms = int(std::lround(std::clamp(seconds, 0.0f, 60.0f) * 1000.0f));
+  if (!web_vibrate(ms) && !noVibrationSaid_) {
+    noVibrationSaid_ = true;
+    logWrite(kLogInfo, kTag, "vibration not available in this browser (said once)");
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<WebPlatform> createWebPlatform() {
+  return std::make_unique<WebPlatformImpl>();
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Puts the browser build together in one folder that any static server can serve:
+
+  index.html, boot.js        the page and its loader (from page/)
+  partygame.js, .wasm        the game, as emscripten linked it
+  res/...                    the pictures and sounds of the native build
+  files.json                 every file the game reads, with its size and when it is needed
+  manifest.webmanifest       name, icons, portrait, fullscreen, theme colour
+  icons/                     made from the game's own art
+  sw.js                      the service worker, with the list of every file to keep
+
+usage: make_page.py --wasm DIR --res DIR --assets DIR --out DIR
+"""
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NAME = "Party Game"
+THEME = "#58b8ff"  # the title's sky
+# The title needs its own pictures and its sounds before it is shown. Every sound is fetched
+# with them: sounds are asked for by name while a screen plays, and they are small.
+FIRST_FOLDERS = ("main", "music")
+ICON_ART = "egg/egg_1.svg"
+
+
+def copy(src, dst):
+    os.makedirs(os.path.dirname(dst), exist_ok=True)
+    shutil.copyfile(src, dst)
+
+
+def make_icons(assets, out):
+    art = os.path.join(assets, "pictures", ICON_ART)
+    if not os.path.exists(art):
+        sys.exit(f"make_page: icon art {art} is missing")
+    icons = []
+    for size, purpose in ((192, "any"), (512, "any"), (512, "maskable")):
+        # The art sits inside the middle 60 %, which a maskable icon's mask never cuts.
+        inner = int(size * 0.6)
+        wrapper = (
+            f'<svg xmlns="http://www.w3.org/2000/svg" '
+            f'xmlns:xlink="http://www.w3.org/1999/xlink" width="{size}" height="{size}">'
+            f'<rect width="{size}" height="{size}" rx="{0 if purpose == "maskable" else size // 6}" '
+            f'fill="{THEME}"/>'
+            f'<image x="{(size - inner) // 2}" y="{(size - inner) // 2}" width="{inner}" '
+            f'height="{inner}" preserveAspectRatio="xMidYMid meet" href="{art}" '
+            f'xlink:href="{art}"/></svg>'
+        )
+        name = f"icons/icon-{size}{'-maskable' if purpose == 'maskable' else ''}.png"
+        svg_path = os.path.join(out, name + ".svg")
+        os.makedirs(os.path.dirname(svg_path), exist_ok=True)
+        with open(svg_path, "w") as f:
+            f.write(wrapper)
+        subprocess.run(["rsvg-convert", "--format=png", "--output", os.path.join(out, name),
+                        svg_path], check=True)
+        os.remove(svg_path)
+        icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
+                      "purpose": purpose})
+    return icons
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--wasm", required=True, help="folder with partygame.js and partygame.wasm")
+    ap.add_argument("--res", required=True, help="the native build's resource folder")
+    ap.add_argument("--assets", required=True, help="the sources of the pictures")
+    ap.add_argument("--out", required=True)
+    a = ap.parse_args()
+
+    out = os.path.abspath(a.out)
+    if os.path.isdir(out):
+        shutil.rmtree(out)
+    os.makedirs(out)
+
+    for f in ("index.html", "boot.js"):
+        copy(os.path.join(HERE, "page", f), os.path.join(out, f))
+    for f in ("partygame.js", "partygame.wasm"):
+        copy(os.path.join(a.wasm, f), os.path.join(out, f))
+
+    files = []
+    for root, _, names in sorted(os.walk(a.res)):
+        for n in sorted(names):
+            src = os.path.join(root, n)
+            rel = os.path.relpath(src, a.res).replace(os.sep, "/")
+            copy(src, os.path.join(out, "res", rel))
+            files.append({"path": rel, "size": os.path.getsize(src),
+                          "first": rel.split("/", 1)[0] in FIRST_FOLDERS})
+    if not files:
+        sys.exit(f"make_page: no pictures or sounds in {a.res}")
+    with open(os.path.join(out, "files.json"), "w") as f:
+        json.dump({"files": files}, f, indent=0)
+
+    icons = make_icons(a.assets, out)
+    manifest = {
+        "name": NAME,
+        "short_name": NAME,
+        "description": "Take turns; find the hidden hazards.",
+        "start_url": "./",
+        "scope": "./",
+        "id": "./",
+        "display": "fullscreen",
+        "display_override": ["fullscreen", "standalone"],
+        "orientation": "portrait",
+        "theme_color": THEME,
+        "background_color": "#000000",
+        "icons": icons,
+    }
+    with open(os.path.join(out, "manifest.webmanifest"), "w") as f:
+        json.dump(manifest, f, indent=2)
+
+    # Every file of the game, for the service worker to keep; its version is their content,
+    # so a new build replaces the old cache and an unchanged one keeps it.
+    kept = []
+    digest = hashlib.sha256()
+    for root, _, names in sorted(os.walk(out)):
+        for n in sorted(names):
+            rel = os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/")
+            kept.append(rel)
+            with open(os.path.join(root, n), "rb") as f:
+                digest.update(rel.encode() + b"\0" + f.read())
+    kept.append("./")
+    with open(os.path.join(HERE, "page", "sw.js")) as f:
+        sw = f.read()
+    sw = sw.replace("__VERSION__", digest.hexdigest()[:16]).replace(
+        "__FILES__", json.dumps(sorted(kept)))
+    with open(os.path.join(out, "sw.js"), "w") as f:
+        f.write(sw)
+    print(f"make_page: {out} ({len(files)} pictures and sounds, {len(kept)} files kept offline)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,192 @@
+// The page around the game: fetches the files (the title's first, the rest behind them),
+// starts the game with the options of the page's address, and stands in for what a phone's
+// app gives the game: the host of the advert banner, the back key through the history, the
+// end of the app.
+//
+// Address options: seed=N, screen=WxH, script=FILE (served beside the page), log=1 (the
+// JSON Lines events on the console).
+'use strict';
+(function() {
+  const params = new URLSearchParams(location.search);
+  const scriptFile = params.get('script');
+  const scripted = !!scriptFile;
+  const progress = document.getElementById('progress');
+  const bar = progress.firstElementChild;
+  const again = document.getElementById('again');
+  const canvas = document.getElementById('canvas');
+
+  // What happened, for whoever watches the page (the browser tests).
+  const page = {
+    adVisible: true,  // the app shows its banner from start-up
+    events: [],
+    started: false,
+    ended: false,
+    done: null,
+    audioContext: null,
+    filesLeft: 0,
+    hostCall(method) {
+      if (method === 'showAd') page.adVisible = true;
+      else if (method === 'hideAd') page.adVisible = false;
+      else return false;
+      page.events.push({kind: 'host', method: method});
+      return true;
+    },
+    onAudio(e) { page.events.push(e); },
+    onVibrate(ms) { page.events.push({kind: 'vibrate', ms: ms}); },
+    filesPending() { return page.filesLeft; },
+    showWaiting(waiting) { waitingForFiles = waiting; showProgress(); },
+    appEnded() { page.ended = true; leave(); },
+    scriptDone(ended) { page.done = {ended: ended}; },
+  };
+  window.partyPage = page;
+
+  // ---- Loading -------------------------------------------------------------------------
+  let firstBytes = 0, firstDone = 0, restBytes = 0, restDone = 0;
+  let waitingForFiles = false, slow = false;
+  const fetched = [];  // [path, bytes] waiting for the file system
+  let fsReady = false;
+
+  function showProgress() {
+    const loadingFirst = !page.started;
+    const visible = (loadingFirst && slow) || (waitingForFiles && page.filesLeft > 0);
+    progress.style.display = visible ? 'block' : 'none';
+    const done = loadingFirst ? firstDone : restDone, total = loadingFirst ? firstBytes : restBytes;
+    bar.style.width = (total ? Math.min(100, 100 * done / total) : 0) + '%';
+  }
+  // A first screen that takes longer than half a second shows a plain bar.
+  setTimeout(() => { slow = true; showProgress(); }, 500);
+
+  function store(path, bytes) {
+    if (!fsReady) { fetched.push([path, bytes]); return; }
+    const full = '/res/' + path;
+    Module.FS.mkdirTree(full.substring(0, full.lastIndexOf('/')));
+    Module.FS.writeFile(full, bytes);
+  }
+
+  // A file the server does not have is left out: the game then says so in its log and shows
+  // its placeholder, as it does on every platform.
+  function fetchFile(file, first) {
+    return fetch('res/' + file.path).then((r) => r.ok ? r.arrayBuffer() : null).catch(() => null)
+        .then((buf) => {
+          if (buf) store(file.path, new Uint8Array(buf));
+          else console.warn('W/web: res/' + file.path + ' could not be fetched');
+          if (first) firstDone += file.size; else restDone += file.size;
+          showProgress();
+        });
+  }
+
+  const moduleReady = new Promise((resolve) => {
+    window.Module = {
+      canvas: canvas,
+      page: page,
+      arguments: [],
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      onRuntimeInitialized: () => {
+        fsReady = true;
+        Module.FS.mkdirTree('/res');
+        for (const [path, bytes] of fetched.splice(0)) store(path, bytes);
+        resolve();
+      },
+    };
+    const s = document.createElement('script');
+    s.src = 'partygame.js';
+    document.body.appendChild(s);
+  });
+
+  const list = fetch('files.json').then((r) => r.json()).then((j) => j.files);
+  const scriptText = scripted ?
+      fetch(scriptFile).then((r) => r.ok ? r.text() : Promise.reject(new Error(r.status)))
+          .catch((e) => { console.warn('E/web: script ' + scriptFile + ' cannot be fetched (' + e + ')'); return null; }) :
+      Promise.resolve(null);
+
+  list.then((files) => {
+    // A script plays on fixed frames from its first line: it waits for every file.
+    const first = files.filter((f) => scripted || f.first);
+    const rest = files.filter((f) => !(scripted || f.first));
+    first.forEach((f) => { firstBytes += f.size; });
+    rest.forEach((f) => { restBytes += f.size; });
+    page.filesLeft = rest.length;
+    const firstIn = Promise.all(first.map((f) => fetchFile(f, true)));
+    return Promise.all([firstIn, moduleReady, scriptText]).then(([, , text]) => {
+      start(text);
+      // The rest come one folder after another behind the title, each file counted down as
+      // it is in.
+      let chain = Promise.resolve();
+      const batch = 6;
+      for (let i = 0; i < rest.length; i += batch) {
+        const part = rest.slice(i, i + batch);
+        chain = chain.then(() => Promise.all(part.map((f) => fetchFile(f, false).then(() => {
+          page.filesLeft--;
+          if (page.filesLeft === 0) showProgress();
+        }))));
+      }
+    });
+  }).catch((e) => console.error('E/web: the game could not be loaded (' + e + ')'));
+
+  function start(text) {
+    const args = [];
+    for (const name of ['seed', 'screen']) {
+      if (params.has(name)) args.push('--' + name, params.get(name));
+    }
+    if (params.get('log') === '1') args.push('--log');
+    if (scripted) {
+      if (text === null) { page.done = {ended: false, error: true}; return; }
+      Module.FS.writeFile('/script.txt', text);
+      args.push('--script', '/script.txt');
+    } else {
+      trapBack();
+    }
+    page.started = true;
+    showProgress();
+    Module.callMain(args);
+  }
+
+  // ---- The back key ---------------------------------------------------------------------
+  // One history entry belongs to the game: leaving it (the back button or gesture) is the
+  // back key, and it is put back after each press. When the app ends the page leaves it and
+  // the entry below, so the browser returns to where the player came from.
+  let atGameEntry = false, leaving = false;
+  function trapBack() {
+    history.replaceState({party: 'base'}, '');
+    history.pushState({party: 'game'}, '');
+    atGameEntry = true;
+    window.addEventListener('popstate', () => {
+      if (leaving) { goBack(); return; }
+      atGameEntry = false;
+      if (page.ended) return;
+      Module._web_back();
+      if (!page.ended) {
+        history.pushState({party: 'game'}, '');
+        atGameEntry = true;
+      }
+    });
+  }
+  function leave() {
+    if (scripted) return;
+    leaving = true;
+    if (atGameEntry) {
+      atGameEntry = false;
+      history.back();  // comes back as a popstate, then goes on below
+    } else {
+      goBack();
+    }
+  }
+  function goBack() {
+    history.back();
+    // Still here a moment later: there was nowhere to go back to.
+    setTimeout(() => {
+      again.style.display = 'flex';
+      again.addEventListener('click', () => location.reload(), {once: true});
+    }, 400);
+  }
+  // Come back to from the browser's cache after the app ended: start afresh.
+  window.addEventListener('pageshow', (e) => { if (e.persisted && page.ended) location.reload(); });
+  // No menu or selection on a long press.
+  document.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(
+        (e) => console.warn('W/web: no offline copy (' + e + ')'));
+  }
+})();

@@ -1,0 +1,197 @@
+// What the browser platform needs beyond emscripten's html5.h: Web Audio, vibration, the
+// page's host (the advert banner's state, the history entry the game owns, the end of the
+// app) and the canvas's pixel size. The page (page/boot.js) owns the page's elements; these
+// functions only reach them through `Module.page`, which boot.js sets before the game starts.
+
+mergeInto(LibraryManager.library, {
+  $partyAudio: {
+    context: null,
+    buffers: {},   // path -> decoded AudioBuffer
+    decoding: {},  // path -> Promise of the AudioBuffer
+    music: null,   // {path, loop, source}: what the game wants playing
+    hidden: false,
+    everRan: false,
+
+    ctx: function() {
+      if (partyAudio.context) return partyAudio.context;
+      var Ctor = window.AudioContext || window.webkitAudioContext;
+      if (!Ctor) return null;
+      partyAudio.context = new Ctor();
+      partyAudio.context.onstatechange = function() {
+        if (partyAudio.context.state === 'running') partyAudio.everRan = true;
+        partyAudio.startMusicIfDue();
+      };
+      if (Module.page) Module.page.audioContext = partyAudio.context;
+      return partyAudio.context;
+    },
+    // The first sound the game asks for is decoded from the bytes it hands over; later
+    // requests reuse the decoded buffer. Decoding takes a moment, so a request waits for it.
+    buffer: function(path, ptr, size) {
+      if (partyAudio.buffers[path]) return Promise.resolve(partyAudio.buffers[path]);
+      if (partyAudio.decoding[path]) return partyAudio.decoding[path];
+      var ctx = partyAudio.ctx();
+      if (!ctx) return Promise.reject(new Error('no Web Audio'));
+      var bytes = HEAPU8.slice(ptr, ptr + size).buffer;
+      var p = new Promise(function(resolve, reject) {
+        ctx.decodeAudioData(bytes, resolve, reject);
+      }).then(function(buf) {
+        partyAudio.buffers[path] = buf;
+        delete partyAudio.decoding[path];
+        return buf;
+      }, function(e) {
+        delete partyAudio.decoding[path];
+        throw e;
+      });
+      partyAudio.decoding[path] = p;
+      return p;
+    },
+    running: function() {
+      return partyAudio.context && partyAudio.context.state === 'running';
+    },
+    startMusicIfDue: function() {
+      var m = partyAudio.music;
+      if (!m || m.source || !partyAudio.running()) return;
+      var buf = partyAudio.buffers[m.path];
+      if (!buf) return;
+      var ctx = partyAudio.context;
+      var src = ctx.createBufferSource();
+      src.buffer = buf;
+      src.loop = m.loop;
+      src.connect(ctx.destination);
+      src.onended = function() { if (partyAudio.music === m && !m.loop) partyAudio.music = null; };
+      src.start();
+      m.source = src;
+      if (Module.page) Module.page.onAudio({kind: 'music', path: m.path, loop: m.loop});
+    },
+    // Browsers start audio only from a gesture: each touch, click or key tries until the
+    // context runs. The context is also held suspended while the page is hidden.
+    unlock: function() {
+      var ctx = partyAudio.ctx();
+      if (!ctx || partyAudio.hidden || ctx.state === 'running') return;
+      ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
+    },
+  },
+
+  web_audio_init__deps: ['$partyAudio'],
+  web_audio_init: function() {
+    var ctx = partyAudio.ctx();
+    if (!ctx) return 0;
+    ['pointerdown', 'pointerup', 'touchstart', 'touchend', 'mousedown', 'keydown', 'click']
+        .forEach(function(type) {
+          window.addEventListener(type, partyAudio.unlock, {capture: true, passive: true});
+        });
+    return 1;
+  },
+
+  web_audio_set_hidden__deps: ['$partyAudio'],
+  web_audio_set_hidden: function(hidden) {
+    partyAudio.hidden = !!hidden;
+    var ctx = partyAudio.context;
+    if (!ctx) return;
+    if (hidden) {
+      if (ctx.state === 'running') ctx.suspend();
+    } else if (partyAudio.everRan) {
+      // Back in front: it resumes by itself only if a gesture had started it before.
+      ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
+    }
+  },
+
+  web_audio_play_music__deps: ['$partyAudio'],
+  web_audio_play_music: function(pathPtr, ptr, size, loop) {
+    var path = UTF8ToString(pathPtr);
+    var old = partyAudio.music;
+    if (old && old.source) { try { old.source.stop(); } catch (e) {} }
+    var m = {path: path, loop: !!loop, source: null};
+    partyAudio.music = m;
+    partyAudio.buffer(path, ptr, size).then(function() { partyAudio.startMusicIfDue(); },
+        function(e) { err('W/web-audio: ' + path + ' cannot be decoded (' + e + ')'); });
+  },
+
+  web_audio_stop_music__deps: ['$partyAudio'],
+  web_audio_stop_music: function() {
+    var m = partyAudio.music;
+    partyAudio.music = null;
+    if (m && m.source) { try { m.source.stop(); } catch (e) {} }
+    if (m && Module.page) Module.page.onAudio({kind: 'stop', path: m.path});
+  },
+
+  web_audio_play_effect__deps: ['$partyAudio'],
+  web_audio_play_effect: function(pathPtr, ptr, size, loop, pitch, pan, gain) {
+    var path = UTF8ToString(pathPtr);
+    partyAudio.buffer(path, ptr, size).then(function(buf) {
+      // An effect is of its moment: one asked for before the first gesture is not saved up.
+      if (!partyAudio.running()) return;
+      var ctx = partyAudio.context;
+      var src = ctx.createBufferSource();
+      src.buffer = buf;
+      src.loop = !!loop;
+      src.playbackRate.value = pitch;
+      var g = ctx.createGain();
+      g.gain.value = gain;
+      var node = src;
+      if (ctx.createStereoPanner) {
+        var p = ctx.createStereoPanner();
+        p.pan.value = Math.max(-1, Math.min(1, pan));
+        src.connect(p);
+        node = p;
+      }
+      node.connect(g);
+      g.connect(ctx.destination);
+      src.start();
+      if (Module.page) {
+        Module.page.onAudio({kind: 'effect', path: path, loop: !!loop, rate: src.playbackRate.value,
+                             pan: pan, gain: g.gain.value});
+      }
+    }, function(e) { err('W/web-audio: ' + path + ' cannot be decoded (' + e + ')'); });
+  },
+
+  web_vibrate: function(ms) {
+    if (typeof navigator.vibrate !== 'function') return 0;
+    navigator.vibrate(ms);
+    if (Module.page) Module.page.onVibrate(ms);
+    return 1;
+  },
+
+  // The canvas's size in device pixels; the canvas's buffer is made that size.
+  web_canvas_pixels: function(wPtr, hPtr) {
+    var canvas = Module.canvas;
+    var dpr = window.devicePixelRatio || 1;
+    var rect = canvas.getBoundingClientRect();
+    var w = Math.max(1, Math.round(rect.width * dpr));
+    var h = Math.max(1, Math.round(rect.height * dpr));
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
+    HEAP32[wPtr >> 2] = w;
+    HEAP32[hPtr >> 2] = h;
+  },
+
+  web_device_pixel_ratio: function() {
+    return window.devicePixelRatio || 1;
+  },
+
+  // The page's host stands where the app's Java part is on a phone: it keeps whether the
+  // banner is shown.
+  web_host_call: function(methodPtr) {
+    var m = UTF8ToString(methodPtr);
+    if (!Module.page || typeof Module.page.hostCall !== 'function') return 0;
+    return Module.page.hostCall(m) ? 1 : 0;
+  },
+  web_host_ad_visible: function() {
+    return Module.page && Module.page.adVisible ? 1 : 0;
+  },
+
+  web_app_ended: function() {
+    if (Module.page) Module.page.appEnded();
+  },
+
+  web_script_done: function(ended) {
+    if (Module.page) Module.page.scriptDone(!!ended);
+  },
+
+  web_files_pending: function() {
+    return Module.page ? Module.page.filesPending() : 0;
+  },
+  web_waiting_for_files: function(waiting) {
+    if (Module.page) Module.page.showWaiting(!!waiting);
+  },
+});
