@@ -99,6 +99,9 @@ void Runner::apply(const InputEvent& e) {
     case Type::TouchUp:
       input.touchEnded(e.touchId, e.location);
       break;
+    case Type::TouchCancel:
+      input.touchCancelled(e.touchId, e.location);
+      break;
     case Type::Back:
       input.keyReleased(KeyCode::Back);
       break;

@@ -18,6 +18,8 @@
 #include "engine/Observer.h"
 #include "engine/Runner.h"
 #include "engine/platform/host/JsonObserver.h"
+#include "engine/platform/host/JsonWriter.h"
+#include "engine/platform/host/SceneDump.h"
 #include "engine/platform/host/Script.h"
 #include "engine/platform/host/ScriptPlayer.h"
 #include "engine/platform/web/WebPlatform.h"
@@ -79,6 +81,7 @@ WebOptions parseOptions(int argc, char** argv) {
 }
 
 struct WebApp {
+  std::string dumpLine;
   WebOptions options;
   JsonObserver json{stdout};
   Script script;
@@ -126,6 +129,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_back() {
   if (!gApp || gApp->finished || gApp->player) return;
   gApp->platform->back();
   wake();
+}
+
+// The running scene as a "dump" line on the console, as a script's dump prints it: what a
+// test of the page or a developer at its console looks at.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_dump() {
+  using namespace engine;
+  if (!gApp) return;
+  JsonWriter w(gApp->dumpLine);
+  gApp->json.openLine(w, "dump");
+  SceneDump::writeFields(w);
+  gApp->json.closeLine(w);
 }
 
 int main(int argc, char** argv) {

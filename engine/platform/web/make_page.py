@@ -15,6 +15,7 @@ import argparse
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -34,30 +35,34 @@ def copy(src, dst):
 
 
 def make_icons(assets, out):
-    art = os.path.join(assets, "pictures", ICON_ART)
-    if not os.path.exists(art):
-        sys.exit(f"make_page: icon art {art} is missing")
+    art_path = os.path.join(assets, "pictures", ICON_ART)
+    if not os.path.exists(art_path):
+        sys.exit(f"make_page: icon art {art_path} is missing")
+    with open(art_path) as f:
+        art = f.read()
+    # The art's own drawing goes inside the icon as a nested <svg>, so it stays vector at
+    # every size.
+    tag = re.search(r"<svg\b[^>]*>", art)
+    box = re.search(r'viewBox="([^"]+)"', tag.group(0)) if tag else None
+    if not box:
+        sys.exit(f"make_page: {art_path} has no <svg viewBox>")
+    body = art[tag.end():art.rindex("</svg>")]
+    os.makedirs(os.path.join(out, "icons"), exist_ok=True)
     icons = []
     for size, purpose in ((192, "any"), (512, "any"), (512, "maskable")):
         # The art sits inside the middle 60 %, which a maskable icon's mask never cuts.
         inner = int(size * 0.6)
+        at = (size - inner) // 2
+        corner = 0 if purpose == "maskable" else size // 6
         wrapper = (
-            f'<svg xmlns="http://www.w3.org/2000/svg" '
-            f'xmlns:xlink="http://www.w3.org/1999/xlink" width="{size}" height="{size}">'
-            f'<rect width="{size}" height="{size}" rx="{0 if purpose == "maskable" else size // 6}" '
-            f'fill="{THEME}"/>'
-            f'<image x="{(size - inner) // 2}" y="{(size - inner) // 2}" width="{inner}" '
-            f'height="{inner}" preserveAspectRatio="xMidYMid meet" href="{art}" '
-            f'xlink:href="{art}"/></svg>'
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}">'
+            f'<rect width="{size}" height="{size}" rx="{corner}" fill="{THEME}"/>'
+            f'<svg x="{at}" y="{at}" width="{inner}" height="{inner}" viewBox="{box.group(1)}" '
+            f'preserveAspectRatio="xMidYMid meet">{body}</svg></svg>'
         )
         name = f"icons/icon-{size}{'-maskable' if purpose == 'maskable' else ''}.png"
-        svg_path = os.path.join(out, name + ".svg")
-        os.makedirs(os.path.dirname(svg_path), exist_ok=True)
-        with open(svg_path, "w") as f:
-            f.write(wrapper)
-        subprocess.run(["rsvg-convert", "--format=png", "--output", os.path.join(out, name),
-                        svg_path], check=True)
-        os.remove(svg_path)
+        subprocess.run(["rsvg-convert", "--format=png", "--output", os.path.join(out, name)],
+                       input=wrapper.encode(), check=True)
         icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
                       "purpose": purpose})
     return icons
