@@ -11,6 +11,7 @@ mergeInto(LibraryManager.library, {
     music: null,   // {path, loop, source}: what the game wants playing
     hidden: false,
     everRan: false,
+    unlocked: false,
 
     ctx: function() {
       if (partyAudio.context) return partyAudio.context;
@@ -18,10 +19,12 @@ mergeInto(LibraryManager.library, {
       if (!Ctor) return null;
       partyAudio.context = new Ctor();
       partyAudio.context.onstatechange = function() {
-        if (partyAudio.context.state === 'running') partyAudio.everRan = true;
+        if (partyAudio.context.state === 'running') partyAudio.everRan = partyAudio.unlocked = true;
         partyAudio.startMusicIfDue();
       };
       if (Module.page) Module.page.audioContext = partyAudio.context;
+      // Where the browser lets audio start without a gesture, it runs from the start.
+      if (partyAudio.context.state === 'running') partyAudio.everRan = partyAudio.unlocked = true;
       return partyAudio.context;
     },
     // The first sound the game asks for is decoded from the bytes it hands over; later
@@ -68,6 +71,10 @@ mergeInto(LibraryManager.library, {
     unlock: function() {
       var ctx = partyAudio.ctx();
       if (!ctx || partyAudio.hidden || ctx.state === 'running') return;
+      // Resuming from a gesture always succeeds, though the context says so only later: the
+      // game's sounds of this very touch are let through at once.
+      if (!partyAudio.unlocked && Module.page) Module.page.onAudio({kind: 'unlock'});
+      partyAudio.unlocked = true;
       ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
     },
   },
@@ -118,9 +125,12 @@ mergeInto(LibraryManager.library, {
   web_audio_play_effect__deps: ['$partyAudio'],
   web_audio_play_effect: function(pathPtr, ptr, size, loop, pitch, pan, gain) {
     var path = UTF8ToString(pathPtr);
+    // An effect is of its moment: one asked for before the first gesture, or while the page
+    // is hidden, is not saved up for later.
+    var dropped = !partyAudio.unlocked || partyAudio.hidden;
+    if (Module.page) Module.page.onAudio({kind: 'asked', path: path, dropped: dropped});
+    if (dropped) return;
     partyAudio.buffer(path, ptr, size).then(function(buf) {
-      // An effect is of its moment: one asked for before the first gesture is not saved up.
-      if (!partyAudio.running()) return;
       var ctx = partyAudio.context;
       var src = ctx.createBufferSource();
       src.buffer = buf;

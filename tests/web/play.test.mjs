@@ -1,0 +1,205 @@
+// The page played by touch on a phone, as a player plays it: the title, the game choice,
+// the count panel and each of the four games to game over, with what the game asked for
+// (scenes, sounds, vibrations, advert calls) and what the page did with it (Web Audio,
+// navigator.vibrate, the banner host) checked along the way.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { PNG } from './png.mjs';
+import { child, Game, menuWith, phone, PAGE_DIR, screenOf, serve } from './support.mjs';
+
+const SAFE = 3, HAZARDS = 2, N = SAFE + HAZARDS;
+
+// card on the choice screen; where the items are; the sounds of a safe and a bad find.
+const GAMES = {
+  egg: { cls: 'EggScene', card: 0, items: 'placed', sounds: [['music/eggbreak.wav', HAZARDS]] },
+  radish: { cls: 'RadishScene', card: 1, items: 'placed',
+            sounds: [['music/right.wav', SAFE], ['music/wrong.wav', HAZARDS]] },
+  dog: { cls: 'DogScene', card: 2, items: 'tags1',
+         sounds: [['music/cat.mov', SAFE], ['music/dogbark.wav', HAZARDS]] },
+  balloon: { cls: 'BalloonScene', card: 3, items: 'tags0',
+             sounds: [['music/dart.wav', N], ['music/balloon.wav', SAFE], ['music/pop.wav', HAZARDS]] },
+};
+
+let server;
+before(async () => { server = await serve(PAGE_DIR); });
+after(async () => { await server.close(); });
+
+// Where a finger finds item i: the item's hit area (100 x 200 round its centre, a bone's box
+// round its turned picture), at a point no later item covers.
+function areas(game, layer) {
+  const f = layer.fields;
+  const boxes = [];
+  for (let i = 0; i < N; i++) {
+    if (GAMES[game].items === 'placed') {
+      const [x, y] = [f.placedX[i], f.placedY[i]];
+      boxes.push([x - 50, y - 100, x + 50, y + 100]);
+      continue;
+    }
+    const node = child(layer, (GAMES[game].items === 'tags1' ? 1 : 0) + i);
+    const [x, y] = node.position;
+    if (game !== 'dog') { boxes.push([x - 50, y - 100, x + 50, y + 100]); continue; }
+    const w = node.rect[2] * node.scale[0], h = node.rect[3] * node.scale[1];
+    const a = node.rotation * Math.PI / 180;
+    const ex = (Math.abs(w * Math.cos(a)) + Math.abs(h * Math.sin(a))) / 2;
+    const ey = (Math.abs(w * Math.sin(a)) + Math.abs(h * Math.cos(a))) / 2;
+    boxes.push([x - ex, y - ey, x + ex, y + ey]);
+  }
+  return boxes;
+}
+// A finger lands only on the screen: a hit area may reach past its edge.
+function touchPoint(boxes, i, design) {
+  const [x0, y0, x1, y1] = boxes[i];
+  for (let fy = 1; fy < 20; fy++) {
+    for (let fx = 1; fx < 20; fx++) {
+      const x = x0 + (x1 - x0) * fx / 20, y = y0 + (y1 - y0) * fy / 20;
+      if (x < 2 || y < 2 || x > design.w - 2 || y > design.h - 2) continue;
+      if (boxes.slice(i + 1).every((b) => !(b[0] <= x && x <= b[2] && b[1] <= y && y <= b[3]))) {
+        return [x, y];
+      }
+    }
+  }
+  throw new Error(`item ${i} is wholly covered`);
+}
+
+async function shot(game) {
+  return PNG.read(await game.page.screenshot());
+}
+
+// Title -> game choice -> a card -> panel: SAFE and HAZARDS -> OK, all by touch.
+async function toTheGame(g, card) {
+  const { h } = (await g.geometry()).design;
+  const upper = Math.floor((h - 150) / 4) * 3 - 10, lower = Math.floor((h - 150) / 4) + 60;
+  const cards = [[135 + 20, upper], [405 - 20, upper], [135 + 20, lower], [405 - 20, lower]];
+  await g.tap(270, Math.floor(h / 3));
+  await g.untilScene('GameScene');
+  await g.wait(1.2);
+  await g.tap(...cards[card]);
+  await g.wait(1.2);
+  const cy = Math.floor(h / 2);
+  for (let i = 0; i < SAFE; i++) await g.tap(290, cy + 95);
+  for (let i = 0; i < HAZARDS; i++) await g.tap(290, cy - 65);
+  await g.tap(210, cy - 140);
+}
+
+describe('played by touch on a phone', { concurrency: true }, () => {
+  test('the page boots to the title, fills the screen at the device pixel ratio and shows the art', async () => {
+    const ctx = await phone();
+    try {
+      const g = await Game.open(ctx, server.url + '?log=1');
+      await g.untilScene('HelloWorld');
+      const { canvas, design, dpr } = await g.geometry();
+      assert.equal(dpr, 2.625);
+      assert.deepEqual(canvas, { w: Math.round(412 * dpr), h: Math.round(915 * dpr) });
+      // The fixed-width rule on the canvas's pixels: 540 wide, the height from the shape.
+      assert.equal(design.w, 540);
+      assert.equal(design.h, Math.ceil(Math.fround(canvas.h / Math.fround(canvas.w / 540))));
+      await g.wait(3);  // the title's words have landed
+      const png = await shot(g);
+      assert.equal(png.width, canvas.w);
+      // The sky at the top, the start button's green in the middle of its place, the banner
+      // strip's fill at the bottom (the banner is up from start-up).
+      const at = async (x, y) => png.pixel(...Object.values(await g.toPage(x, y)).map((v) => Math.floor(v * dpr)));
+      const sky = await at(270, design.h - 20);
+      assert.ok(sky[2] > 200 && sky[0] < 150, `sky at the top is ${sky}`);
+      const start = await at(170, Math.floor(design.h / 3));
+      assert.ok(start[1] > 150 && start[0] < 120 && start[2] < 140, `start button is ${start}`);
+      const strip = await at(100, 40);
+      assert.deepEqual(strip.slice(0, 3), [32, 32, 40], `banner strip is ${strip}`);
+      assert.deepEqual(g.errors, []);
+    } finally {
+      await ctx.closeAll();
+    }
+  });
+
+  for (const name of Object.keys(GAMES)) {
+    test(`${name}: from the title to game over and home`, async () => {
+      const spec = GAMES[name];
+      const ctx = await phone();
+      try {
+        const g = await Game.open(ctx, server.url + '?log=1');
+        await g.untilScene('HelloWorld');
+        await toTheGame(g, spec.card);
+        await g.untilScene(spec.cls);
+        await g.wait(3.6);  // Ready and Start have passed: play is on
+        const layer = screenOf(await g.dump());
+        assert.equal(layer.class, spec.cls);
+        assert.equal(Number(layer.fields.playState), 1);
+        assert.deepEqual([layer.fields.safeCount, layer.fields.hazardCount], [SAFE, HAZARDS]);
+        const order = layer.fields.drawOrder;
+        const boxes = areas(name, layer);
+        const { design } = await g.geometry();
+        const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
+        const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
+        const playShot = await shot(g);
+
+        let revealed = safe.concat(hazards);
+        if (name === 'radish') {
+          // Two fingers at once are two touches: both radishes come up.
+          await g.multiTap([touchPoint(boxes, safe[0], design), touchPoint(boxes, safe[1], design)]);
+          await g.wait(0.3);
+          revealed = revealed.slice(2);
+        }
+        for (const i of revealed) {
+          await g.tap(...touchPoint(boxes, i, design));
+          await g.wait(0.8);
+        }
+        await g.wait(3.2);
+        const ended = screenOf(await g.dump());
+        const taps = g.warnings.filter((t) => t.includes('touch'));
+        assert.equal(ended.fields.hazardsFound, HAZARDS,
+                     `after revealing ${revealed} of order ${order}: ${JSON.stringify(ended.fields)} ${taps}`);
+        assert.equal(Number(ended.fields.playState), 0);
+        const h = (await g.geometry()).design.h;
+        const panel = menuWith(ended, { egg: 32, radish: 37, dog: 37, balloon: 63 }[name]);
+        assert.ok(panel, 'the again and home buttons are up');
+        const overShot = await shot(g);
+
+        // What the game asked for.
+        const sounds = g.of('sound').map((l) => l.path);
+        for (const [path, count] of spec.sounds) {
+          assert.equal(sounds.filter((p) => p === path).length, count, `${path} in ${sounds}`);
+        }
+        assert.equal(sounds.filter((p) => p === 'music/gameover.mp3').length, 1);
+        assert.deepEqual(g.of('vibrate').map((l) => l.seconds), [1, 1]);
+        const java = g.of('java').map((l) => [l.method, l.ok]);
+        assert.deepEqual(java, [['hideAd', true], ['showAd', true]]);
+
+        // What the page made of it: every effect started in Web Audio with its rate, pan and
+        // gain, navigator.vibrate with the game's second, the banner hidden and shown again.
+        const state = await g.pageState();
+        const effects = state.events.filter((e) => e.kind === 'effect');
+        // Every sound the game played reached the page; those before the first touch (the
+        // title's) were let go, as audio starts with that touch; every later one was started.
+        const asked = state.events.filter((e) => e.kind === 'asked' || e.kind === 'unlock');
+        assert.deepEqual(asked.filter((e) => e.path).map((e) => e.path), sounds);
+        const unlock = asked.findIndex((e) => e.kind === 'unlock');
+        assert.ok(unlock >= 0, 'the first touch started audio');
+        assert.deepEqual(asked.map((e) => e.dropped), asked.map((e, i) => e.kind === 'unlock' ? undefined : i < unlock));
+        assert.deepEqual(effects.map((e) => e.path).sort(),
+                         asked.slice(unlock + 1).map((e) => e.path).sort());
+        assert.ok(effects.every((e) => e.rate === 1 && e.pan === 0 && e.gain === 1));
+        assert.deepEqual(state.events.filter((e) => e.kind === 'vibrate').map((e) => e.ms), [1000, 1000]);
+        assert.deepEqual(state.events.filter((e) => e.kind === 'host').map((e) => e.method),
+                         ['hideAd', 'showAd']);
+        assert.equal(state.adVisible, true);
+
+        // Pictures: during play the banner strip is gone; at game over it is back under the
+        // dimmed game with the game-over picture.
+        const dpr = 2.625;
+        const px = async (png, x, y) => png.pixel(...Object.values(await g.toPage(x, y)).map((v) => Math.floor(v * dpr)));
+        assert.notDeepEqual((await px(playShot, 100, 40)).slice(0, 3), [32, 32, 40]);
+        assert.deepEqual((await px(overShot, 100, 40)).slice(0, 3), [32, 32, 40]);
+        const mid = await px(overShot, 270, Math.floor(h / 2) + 150);
+        const midPlay = await px(playShot, 270, Math.floor(h / 2) + 150);
+        assert.notDeepEqual(mid, midPlay, 'the game-over picture covers the middle');
+
+        // Home leads back to the choice screen.
+        await g.tap(330, Math.floor(h / 2) - 130);
+        await g.until('the choice screen again', () => g.scenes().filter((s) => s === 'GameScene').length === 2);
+        assert.deepEqual(g.errors, []);
+      } finally {
+        await ctx.closeAll();
+      }
+    });
+  }
+});

@@ -1,0 +1,184 @@
+// What the browser tests share: the page served from the loopback address, Debian's
+// Chromium in a phone's profile, the game's JSON lines from the console, and touches at
+// design coordinates put through the same letterbox as the game's.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from '../../engine/platform/web/serve.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const PAGE_DIR = process.env.PARTYGAME_WEB_DIR || join(ROOT, 'build-web');
+export const NATIVE = process.env.PARTYGAME_EXE || join(ROOT, 'build', 'partygame');
+
+// A Pixel-class phone: touch, 412 x 915 CSS pixels at 2.625 device pixels each.
+export const PHONE = { width: 412, height: 915, dpr: 2.625 };
+
+function chromiumPath() {
+  const found = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' });
+  const path = found.stdout.trim();
+  if (!path) throw new Error('chromium is not on PATH (Debian package chromium)');
+  return path;
+}
+
+export { serve };
+
+// A fresh profile each time, so no earlier run's service worker or cache is found.
+export async function phone(extra = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'partygame-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(),
+    headless: true,
+    args: [
+      '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu',
+      '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', ...(extra.args || []),
+    ],
+    viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.dpr,
+    isMobile: true,
+    hasTouch: true,
+  });
+  context.closeAll = async () => {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return context;
+}
+
+// The page's console: the game's JSON lines (log=1) and its D/tag lines.
+export class Game {
+  constructor(page) {
+    this.page = page;
+    this.lines = [];
+    this.warnings = [];
+    this.errors = [];
+    page.on('console', (m) => {
+      const text = m.text();
+      if (m.type() === 'log' && text.startsWith('{')) {
+        try { this.lines.push(JSON.parse(text)); } catch { this.warnings.push(text); }
+      } else {
+        this.warnings.push(text);
+      }
+    });
+    page.on('pageerror', (e) => this.errors.push(e.message));
+  }
+
+  static async open(context, url) {
+    const page = await context.newPage();
+    const game = new Game(page);
+    await page.goto(url);
+    return game;
+  }
+
+  of(type) { return this.lines.filter((l) => l.type === type); }
+  scenes() { return this.of('scene').map((l) => l.screen); }
+
+  async until(what, test, timeout = 20000) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const v = await test();
+      if (v) return v;
+      if (Date.now() > end) {
+        throw new Error(`timed out waiting for ${what}; last lines: ` +
+                        JSON.stringify(this.lines.slice(-6)) + ' errors: ' + this.errors.join('; '));
+      }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+
+  untilScene(name, timeout) {
+    return this.until(`scene ${name}`, () => this.scenes().includes(name), timeout);
+  }
+
+  // The running scene as a dump line, with the game's clock at that moment.
+  async dump() {
+    const before = this.of('dump').length;
+    await this.page.evaluate(() => Module._web_dump());
+    await this.until('a dump', () => this.of('dump').length > before);
+    return this.of('dump')[before];
+  }
+
+  // Waits for the game's own clock, which runs behind the wall clock when frames are slow.
+  async wait(seconds) {
+    const start = (await this.dump()).t;
+    await this.until(`${seconds} s of game time`, async () => {
+      await new Promise((r) => setTimeout(r, Math.min(250, seconds * 250)));
+      return (await this.dump()).t >= start + seconds;
+    }, 60000);
+  }
+
+  pageState() { return this.page.evaluate(() => JSON.parse(JSON.stringify(window.partyPage))); }
+
+  // Design coordinates (origin bottom-left) to CSS pixels of the page, through the letterbox
+  // the platform uses: the canvas's pixels hold the largest picture of the design's shape.
+  async toPage(x, y) {
+    const { design, canvas, dpr } = await this.geometry();
+    const scale = Math.min(canvas.w / design.w, canvas.h / design.h);
+    const bw = Math.min(canvas.w, Math.round(design.w * scale));
+    const bh = Math.min(canvas.h, Math.round(design.h * scale));
+    const bx = Math.floor((canvas.w - bw) / 2), by = Math.floor((canvas.h - bh) / 2);
+    // The centre of the device pixel that holds the point.
+    const px = Math.floor(bx + x * bw / design.w) + 0.5;
+    const py = Math.floor(by + (design.h - y) * bh / design.h) + 0.5;
+    return { x: px / dpr, y: py / dpr };
+  }
+
+  async geometry() {
+    if (!this.design) {
+      const d = await this.dump();
+      const [w, h] = d.shared.winSize;
+      this.design = { w, h };
+    }
+    const c = await this.page.evaluate(() => ({
+      w: document.getElementById('canvas').width, h: document.getElementById('canvas').height,
+      dpr: devicePixelRatio,
+    }));
+    return { design: this.design, canvas: { w: c.w, h: c.h }, dpr: c.dpr };
+  }
+
+  async tap(x, y) {
+    const p = await this.toPage(x, y);
+    await this.page.touchscreen.tap(p.x, p.y);
+  }
+
+  // Several fingers at once, each its own touch: down together, then up together.
+  async multiTap(points) {
+    const cdp = await this.page.context().newCDPSession(this.page);
+    const touchPoints = [];
+    for (const [i, [x, y]] of points.entries()) {
+      const p = await this.toPage(x, y);
+      touchPoints.push({ x: p.x, y: p.y, id: i + 1 });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await cdp.detach();
+  }
+}
+
+// The scene's screen layer (the child with a class name) and lookups in it.
+export function screenOf(dump) {
+  return dump.scene.children.find((c) => c.class);
+}
+export function child(node, tag) {
+  return node && node.children.find((c) => c.tag === tag);
+}
+export function menuWith(layer, tag) {
+  return layer.children.find((c) => c.kind === 'menu' && child(c, tag));
+}
+
+// The headless executable's lines for a script, the reference the browser is held to.
+export function headless(script, args) {
+  const dir = mkdtempSync(join(tmpdir(), 'partygame-script-'));
+  const file = join(dir, 'script.txt');
+  writeFileSync(file, script);
+  try {
+    const out = execFileSync(NATIVE, ['--headless', ...args, '--script', file],
+                             { encoding: 'utf8', maxBuffer: 64 << 20 });
+    return out.split('\n').filter((l) => l).map((l) => JSON.parse(l));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
