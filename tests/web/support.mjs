@@ -176,7 +176,7 @@ export function headless(script, args) {
   writeFileSync(file, script);
   try {
     const out = execFileSync(NATIVE, ['--headless', ...args, '--script', file],
-                             { encoding: 'utf8', maxBuffer: 64 << 20 });
+                             { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
     return out.split('\n').filter((l) => l).map((l) => JSON.parse(l));
   } finally {
     rmSync(dir, { recursive: true, force: true });

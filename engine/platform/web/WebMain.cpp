@@ -103,10 +103,23 @@ void finish() {
   if (ended) web_app_ended();
 }
 
+// A script's frames are fixed steps, not the display's: as many run in one callback as fit
+// in most of a display frame, and the last of them is drawn.
+constexpr double kScriptBudgetMs = 12;
+
 void frame() {
   WebApp& app = *gApp;
   if (app.finished) return;
-  const bool going = app.player ? app.player->step() : app.runner.tick();
+  bool going = true;
+  if (app.player) {
+    const double start = emscripten_get_now();
+    do {
+      going = app.player->step();
+    } while (going && emscripten_get_now() - start < kScriptBudgetMs);
+  } else {
+    going = app.runner.tick();
+  }
+  app.platform->flush();
   if (!going) finish();
 }
 

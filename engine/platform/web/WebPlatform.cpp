@@ -81,6 +81,7 @@ class WebPlatformImpl : public WebPlatform {
 
   void setWake(Wake wake) override { wake_ = wake; }
   void back() override { push(InputEvent::Type::Back, 0, {}); }
+  void flush() override;
   void canvasPixels(int& width, int& height) override { web_canvas_pixels(&width, &height); }
 
  private:
@@ -98,6 +99,7 @@ class WebPlatformImpl : public WebPlatform {
 
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   Gles2Renderer renderer_;
+  const DrawList* pending_ = nullptr;  // the runner's, valid until it presents again
   DrawList banner_;
   Size bannerFor_;
   EventQueue queue_;
@@ -156,6 +158,7 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
 }
 
 void WebPlatformImpl::close() {
+  pending_ = nullptr;
   if (!context_) return;
   emscripten_html5_remove_all_event_listeners();
   emscripten_webgl_make_context_current(context_);
@@ -294,7 +297,13 @@ bool WebPlatformImpl::pollEvent(InputEvent& event) {
 }
 
 void WebPlatformImpl::present(const DrawList& frame) {
-  if (!context_) return;
+  if (context_) pending_ = &frame;
+}
+
+void WebPlatformImpl::flush() {
+  if (!context_ || !pending_) return;
+  const DrawList& frame = *pending_;
+  pending_ = nullptr;
   canvasPixels(width_, height_);
   const Size design = designSize();
   renderer_.begin(design, width_, height_);

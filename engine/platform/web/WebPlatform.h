@@ -16,6 +16,9 @@ class WebPlatform : public Platform {
   // hidden, and a hidden page gets no frames.
   using Wake = void (*)();
   virtual void setWake(Wake wake) = 0;
+  // Draws the last frame presented since the previous call, if any. The page shows one
+  // picture per callback, so frames presented within one callback are drawn only once.
+  virtual void flush() = 0;
   // The back key, as the page's history reports it.
   virtual void back() = 0;
   // The canvas's size in device pixels (CSS size x devicePixelRatio), read anew.
