@@ -82,8 +82,9 @@ export class Game {
       const v = await test();
       if (v) return v;
       if (Date.now() > end) {
-        throw new Error(`timed out waiting for ${what}; last lines: ` +
-                        JSON.stringify(this.lines.slice(-6)) + ' errors: ' + this.errors.join('; '));
+        const last = this.lines.slice(-4).map((l) => JSON.stringify(l).slice(0, 300));
+        throw new Error(`timed out waiting for ${what}; last lines: ${last.join('\n')}; ` +
+                        `errors: ${this.errors.join('; ')}`);
       }
       await new Promise((r) => setTimeout(r, 50));
     }

@@ -24,6 +24,7 @@
     done: null,
     audioContext: null,
     filesLeft: 0,
+    timing: {},  // performance.now() at each step of the start
     hostCall(method) {
       if (method === 'showAd') page.adVisible = true;
       else if (method === 'hideAd') page.adVisible = false;
@@ -83,6 +84,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       onRuntimeInitialized: () => {
+        page.timing.runtime = performance.now();
         fsReady = true;
         Module.FS.mkdirTree('/res');
         for (const [path, bytes] of fetched.splice(0)) store(path, bytes);
@@ -108,19 +110,21 @@
     rest.forEach((f) => { restBytes += f.size; });
     page.filesLeft = rest.length;
     const firstIn = Promise.all(first.map((f) => fetchFile(f, true)));
+    firstIn.then(() => { page.timing.firstFiles = performance.now(); });
     return Promise.all([firstIn, moduleReady, scriptText]).then(([, , text]) => {
       start(text);
-      // The rest come one folder after another behind the title, each file counted down as
-      // it is in.
-      let chain = Promise.resolve();
-      const batch = 6;
-      for (let i = 0; i < rest.length; i += batch) {
-        const part = rest.slice(i, i + batch);
-        chain = chain.then(() => Promise.all(part.map((f) => fetchFile(f, false).then(() => {
+      // The rest behind the title, all asked for at once (the browser queues them in the
+      // order of the list), each counted down as it is in.
+      for (const f of rest) {
+        fetchFile(f, false).then(() => {
           page.filesLeft--;
-          if (page.filesLeft === 0) showProgress();
-        }))));
+          if (page.filesLeft === 0) {
+            showProgress();
+            keepOffline();
+          }
+        });
       }
+      if (rest.length === 0) keepOffline();
     });
   }).catch((e) => console.error('E/web: the game could not be loaded (' + e + ')'));
 
@@ -139,7 +143,11 @@
     }
     page.started = true;
     showProgress();
+    page.timing.main = performance.now();
     Module.callMain(args);
+    page.timing.launched = performance.now();
+    // The first frame is drawn in the first callback; it is on the screen by the next.
+    requestAnimationFrame(() => requestAnimationFrame(() => { page.timing.firstFrame = performance.now(); }));
   }
 
   // ---- The back key ---------------------------------------------------------------------
@@ -185,7 +193,10 @@
   // No menu or selection on a long press.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  if ('serviceWorker' in navigator) {
+  // The offline copy is made once the game has what it needs, so that its downloads do not
+  // stand in the way of the title's.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
     navigator.serviceWorker.register('sw.js').catch(
         (e) => console.warn('W/web: no offline copy (' + e + ')'));
   }

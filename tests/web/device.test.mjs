@@ -1,0 +1,164 @@
+// What a phone's browser does around the game: audio that starts at the first touch, the
+// page hidden and shown again, the phone turned, the back key through the history, the end
+// of the app, and a browser without vibration.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { PNG } from './png.mjs';
+import { child, Game, phone, PAGE_DIR, PHONE, screenOf, serve } from './support.mjs';
+
+let server;
+before(async () => {
+  server = await serve(PAGE_DIR);
+  server.overrides.set('/start.html', Buffer.from('<!doctype html><title>before</title><p>before</p>'));
+});
+after(async () => { await server.close(); });
+
+// The page's visibility as the browser reports it when the tab goes behind another, the
+// phone locks or the app switcher opens. Headless Chromium never hides a page by itself, so
+// the page is told the way the browser tells it: the state and the event.
+function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+const audioState = (g) => g.page.evaluate(() => partyPage.audioContext && partyPage.audioContext.state);
+
+async function toRadishes(g) {
+  const { h } = (await g.geometry()).design;
+  await g.tap(270, Math.floor(h / 3));
+  await g.untilScene('GameScene');
+  await g.wait(1.2);
+  await g.tap(405 - 20, Math.floor((h - 150) / 4) * 3 - 10);
+  await g.wait(1.2);
+  await g.tap(290, Math.floor(h / 2) + 95);
+  await g.tap(290, Math.floor(h / 2) - 65);
+  await g.tap(210, Math.floor(h / 2) - 140);
+  await g.untilScene('RadishScene');
+}
+
+describe('the phone around the game', { concurrency: true }, () => {
+  test('audio starts at the first touch, the page hidden and shown, a turn, the back key, the end', async () => {
+    const ctx = await phone();
+    try {
+      const page = await ctx.newPage();
+      await page.goto(server.url + 'start.html');
+      const g = new Game(page);
+      await page.goto(server.url + '?log=1');
+      await g.untilScene('HelloWorld');
+      const { h } = (await g.geometry()).design;
+
+      // The title asked for its music at once; the browser holds audio until a gesture.
+      assert.deepEqual(g.of('music').map((l) => l.path), ['music/backmusic.mp3']);
+      assert.equal(await audioState(g), 'suspended');
+      assert.deepEqual((await g.pageState()).events.filter((e) => e.kind === 'music'), []);
+      await g.tap(270, h - 60);  // the sky: no button there
+      await g.until('audio running', async () => (await audioState(g)) === 'running');
+      await g.until('the title music', async () =>
+        (await g.pageState()).events.some((e) => e.kind === 'music' && e.path === 'music/backmusic.mp3'));
+
+      await toRadishes(g);
+      await g.wait(4.5);  // the fade and the Ready and Start banners: then the skies drift
+      // Hidden: the frame loop stops (the rear sky, which always drifts, stays put) and so
+      // does the sound; shown again, both go on.
+      const rearSky = async () => child(screenOf(await g.dump()), 39).position;
+      await setHidden(page, true);
+      const held = await rearSky();
+      await page.waitForTimeout(800);
+      assert.deepEqual(await rearSky(), held, 'nothing moves in the background');
+      await g.until('audio suspended', async () => (await audioState(g)) === 'suspended');
+      await setHidden(page, false);
+      await g.until('audio running again', async () => (await audioState(g)) === 'running');
+      await g.wait(0.5);
+      assert.notDeepEqual(await rearSky(), held, 'the game goes on in the foreground');
+
+      // Turned to landscape: the design size of the launch stays and the picture is
+      // letterboxed (black bars at the sides), as in a desktop window.
+      await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+      await g.wait(0.2);
+      const { design, canvas } = await g.geometry();
+      assert.deepEqual(canvas, { w: Math.round(PHONE.height * PHONE.dpr), h: Math.round(PHONE.width * PHONE.dpr) });
+      assert.equal(design.h, h);
+      assert.deepEqual(screenOf(await g.dump()).fields.winHeight, h);
+      const png = PNG.read(await page.screenshot());
+      assert.deepEqual(png.pixel(5, Math.floor(png.height / 2)), [0, 0, 0], 'a bar at the left');
+      assert.deepEqual(png.pixel(png.width - 5, Math.floor(png.height / 2)), [0, 0, 0], 'a bar at the right');
+      const middle = png.pixel(Math.floor(png.width / 2), Math.floor(png.height / 2));
+      assert.notDeepEqual(middle, [0, 0, 0], 'the game in the middle');
+
+      // The back key (the browser's back, Android's back gesture) reaches the game, which
+      // has no use for it here, and the game's history entry is put back for the next press.
+      const length = await page.evaluate(() => history.length);
+      await page.evaluate(() => history.back());
+      await g.until('the entry put back', () => page.evaluate(() => history.state && history.state.party === 'game'));
+      assert.equal(await page.evaluate(() => history.length), length);
+      assert.equal(screenOf(await g.dump()).class, 'RadishScene');
+      // The game's own back button, through the letterbox of the turned phone.
+      await g.tap(495, h - 45);
+      await g.until('the choice screen', () => g.scenes().filter((s) => s === 'GameScene').length === 2);
+      await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
+
+      // Escape on the choice screen ends the app: the page leaves its entries and the
+      // browser is back where the player came from.
+      await g.wait(1.2);
+      await page.keyboard.press('Escape');
+      await page.waitForURL(/start\.html$/);
+      assert.deepEqual(g.of('end').length, 1);
+      assert.deepEqual(g.errors, []);
+    } finally {
+      await ctx.closeAll();
+    }
+  });
+
+  test('with nowhere to go back to, the end shows "tap to play again", which starts afresh', async () => {
+    const ctx = await phone();
+    try {
+      // A tab opened at the page itself has no entry before it.
+      const opener = await ctx.newPage();
+      await opener.goto(server.url + 'start.html');
+      const [tab] = await Promise.all([
+        ctx.waitForEvent('page'),
+        opener.evaluate((url) => window.open(url, '_blank', 'noopener'), server.url + '?log=1'),
+      ]);
+      const g = new Game(tab);
+      await g.untilScene('HelloWorld');
+      assert.equal(await tab.evaluate(() => history.length), 2, 'the page and the entry the game owns');
+      await tab.evaluate(() => history.back());  // the back key on the title: the app ends
+      await g.until('the end', () => g.of('end').length === 1);
+      const again = g.page.locator('#again');
+      await again.waitFor({ state: 'visible' });
+      assert.equal(await again.textContent(), 'Tap to play again');
+      const box = await again.boundingBox();
+      await Promise.all([g.page.waitForEvent('load'), g.page.touchscreen.tap(box.width / 2, box.height / 2)]);
+      const fresh = new Game(g.page);
+      await fresh.untilScene('HelloWorld');
+      assert.equal(await g.page.locator('#again').isVisible(), false);
+    } finally {
+      await ctx.closeAll();
+    }
+  });
+
+  test('a browser without navigator.vibrate says so once, however often the game vibrates', async () => {
+    const ctx = await phone();
+    try {
+      await ctx.addInitScript(() => { delete Navigator.prototype.vibrate; });
+      // To a radish game of one safe radish and two fish, all three pulled.
+      const script = `wait 3\ntap 270 320\nwait 1.5\ntap 385 596\nwait 1.5\ntap 290 575\ntap 290 415\ntap 290 415\ntap 210 340\nwait 3.6\ndump\n`;
+      server.overrides.set('/to-radishes.txt', Buffer.from(script));
+      const g = await Game.open(ctx, server.url + '?seed=5&screen=1080x1920&script=to-radishes.txt&log=1');
+      await g.until('the script', async () => (await g.pageState()).done);
+      const f = screenOf(g.of('dump')[0]).fields;
+      const pulls = f.placedX.map((x, i) => `tap ${x} ${f.placedY[i] + 60}\nwait 1\n`).join('');
+      server.overrides.set('/pulls.txt', Buffer.from(script + pulls + 'wait 1\n'));
+      const p = await Game.open(ctx, server.url + '?seed=5&screen=1080x1920&script=pulls.txt&log=1');
+      await p.until('the script', async () => (await p.pageState()).done);
+      assert.deepEqual(p.of('vibrate').map((l) => l.seconds), [1, 1]);
+      const said = p.of('log').filter((l) => /vibrat/.test(l.text));
+      assert.deepEqual(said.map((l) => [l.tag, l.text]), [['web', 'vibration not available in this browser (said once)']]);
+    } finally {
+      await ctx.closeAll();
+    }
+  });
+});
