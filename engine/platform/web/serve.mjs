@@ -19,14 +19,17 @@ const TYPES = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// overrides: path -> Buffer (served instead) or null (404); `down` answers nothing at all.
+// overrides: path -> Buffer (served instead) or null (404); `down` answers nothing at all;
+// `delay(path)` may hold an answer back for some milliseconds.
 export function serve(dir, port = 0, host = '127.0.0.1') {
   const root = resolve(dir);
-  const state = { overrides: new Map(), down: false, requests: [] };
+  const state = { overrides: new Map(), down: false, requests: [], delay: () => 0 };
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     state.requests.push(path);
     if (state.down) { req.socket.destroy(); return; }
+    const wait = state.delay(path);
+    if (wait > 0) await new Promise((r) => setTimeout(r, wait));
     const rel = path.endsWith('/') ? path + 'index.html' : path;
     let body = null;
     if (state.overrides.has(rel)) {

@@ -1,0 +1,100 @@
+// How the page loads: the title needs only its own files and shows as soon as they are in;
+// the rest come behind it, and a touch that could open a screen waits until they are in; a
+// slow first screen shows a plain bar. Bad files on the server end as they do on every
+// platform: one log line, a placeholder, and the game goes on.
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, rmSync, truncateSync, unlinkSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { Game, headless, phone, PAGE_DIR, serve } from './support.mjs';
+
+let server;
+before(async () => { server = await serve(PAGE_DIR); });
+after(async () => { await server.close(); });
+
+const first = (path) => /^\/res\/(main|music)\//.test(path);
+const rest = (path) => path.startsWith('/res/') && !first(path);
+
+describe('loading', { concurrency: false }, () => {
+  test('the title shows before the rest is in, and a touch waits for the rest', async () => {
+    // Every file of the rest is held back until one moment, 2.5 s after the first is asked.
+    let until = 0;
+    server.delay = (path) => {
+      if (!rest(path)) return 0;
+      until = until || Date.now() + 2500;
+      return Math.max(0, until - Date.now());
+    };
+    const ctx = await phone();
+    try {
+      const g = await Game.open(ctx, server.url + '?log=1');
+      await g.untilScene('HelloWorld');
+      const early = await g.pageState();
+      assert.ok(early.filesLeft > 0, 'the title is up while the rest is on its way');
+      await g.page.waitForFunction(() => partyPage.timing.firstFrame);
+      const { h } = (await g.geometry()).design;
+      await g.tap(270, Math.floor(h / 3));  // start: the choice screen needs game/
+      await g.page.locator('#progress').waitFor({ state: 'visible' });
+      assert.deepEqual(g.scenes(), ['HelloWorld'], 'the touch waits');
+      await g.untilScene('GameScene');
+      assert.equal((await g.pageState()).filesLeft, 0, 'the touch went in once the rest was in');
+      assert.equal(await g.page.locator('#progress').isVisible(), false);
+      // Everything the choice screen shows was there: no placeholder, no missing file.
+      await g.wait(1.2);
+      assert.deepEqual(g.of('log').filter((l) => l.priority >= 5), []);
+    } finally {
+      server.delay = () => 0;
+      await ctx.closeAll();
+    }
+  });
+
+  test('a first screen slower than half a second shows a plain progress bar', async () => {
+    server.delay = (path) => (first(path) ? 1500 : 0);
+    const ctx = await phone();
+    try {
+      const page = await ctx.newPage();
+      const g = new Game(page);
+      await page.goto(server.url + '?log=1');
+      await page.locator('#progress').waitFor({ state: 'visible', timeout: 1400 });
+      assert.equal((await g.pageState()).started, false);
+      await g.untilScene('HelloWorld');
+      await page.locator('#progress').waitFor({ state: 'hidden' });
+    } finally {
+      server.delay = () => 0;
+      await ctx.closeAll();
+    }
+  });
+
+  test('a missing picture and a damaged sound on the server: the same lines as headless, and the game goes on', async () => {
+    // The title's word picture is gone and the click is cut short.
+    const res = mkdtempSync(join(tmpdir(), 'partygame-res-'));
+    cpSync(join(PAGE_DIR, 'res'), res, { recursive: true });
+    unlinkSync(join(res, 'main/title.png'));
+    truncateSync(join(res, 'music/click.wav'), 100);
+    server.overrides.set('/res/main/title.png', null);
+    server.overrides.set('/res/music/click.wav', await readFile(join(res, 'music/click.wav')));
+    const script = 'wait 2\ndump\ntap 270 320\nwait 1.5\ntap 385 596\nwait 1.5\ndump\n';
+    server.overrides.set('/bad.txt', Buffer.from(script));
+    const ctx = await phone();
+    try {
+      const reference = headless(script, ['--seed', '3', '--screen', '1080x1920', '--assets', res]);
+      const g = await Game.open(ctx, server.url + '?seed=3&screen=1080x1920&script=bad.txt&log=1');
+      await g.until('the script', async () => (await g.pageState()).done, 60000);
+      const said = (lines) => lines.filter((l) => l.type === 'log' && l.priority >= 5).map((l) => [l.tag, l.text]);
+      const expected = said(reference);
+      assert.equal(expected.length, 2, JSON.stringify(expected));  // one line for each bad file
+      assert.deepEqual(said(g.lines), expected);
+      // The placeholder stands where the picture would be, as headless has it.
+      const dumps = (lines) => lines.filter((l) => l.type === 'dump').map((l) => JSON.stringify(l));
+      assert.deepEqual(dumps(g.lines), dumps(reference));
+      assert.deepEqual(g.scenes(), ['HelloWorld', 'GameScene'], 'the game went on to the choice screen');
+      assert.ok(g.warnings.some((w) => w.includes('res/main/title.png could not be fetched')));
+    } finally {
+      server.overrides.delete('/res/main/title.png');
+      server.overrides.delete('/res/music/click.wav');
+      rmSync(res, { recursive: true, force: true });
+      await ctx.closeAll();
+    }
+  });
+});
