@@ -103,7 +103,6 @@ class Runner {
 
   // The app asked to end, or the platform to quit.
   bool ended() const;
-  bool quitRequested() const { return quit_; }
   // Seconds since the launch: whole fixed frames count exactly as frames / 60.
   double time() const { return realSeconds_ + double(fixedFrames_) / 60; }
   int64_t frames() const { return frames_; }

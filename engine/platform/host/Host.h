@@ -41,9 +41,6 @@ class Host {
   // script line (nothing run).
   static int main(int argc, char** argv, const HostSetup& setup);
 
-  static constexpr double kFixedStep = Runner::kFixedStep;
-  static constexpr double kMaxStep = Runner::kMaxStep;
-
   Host(Options options, std::unique_ptr<Platform> platform, bool windowed,
        const HostSetup& setup = {});
   ~Host();
@@ -69,8 +66,6 @@ class Host {
   void shutdown();
 
   Runner& runner() { return runner_; }
-  JsonObserver& json() { return json_; }
-  const Options& options() const { return options_; }
 
  private:
   Options options_;
