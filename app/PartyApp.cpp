@@ -4,6 +4,8 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/View.h"
+#include "minigames/PlayFlow.h"
+#include "screens/GameScene.h"
 #include "screens/HelloWorld.h"
 #include "shared/dataSingleton.h"
 
@@ -39,6 +41,7 @@ bool PartyApp::onLaunchFinished() {
   view->setDesignResolutionSize(540, 960, engine::ResolutionPolicy::FixedWidth);
   sm.setDisplayStats(false);
   sm.setAnimationInterval(1.0f / 60);
+  setHomeScreen(&GameScene::createScene);
   sm.runWithScene(HelloWorld::createScene());
   return true;
 }

@@ -12,16 +12,7 @@ class BalloonScene : public PlayGame<BalloonScene, uint8_t> {
   static constexpr int kSlots = 20;
   static constexpr int kColours = 5;
   static constexpr int kDartTag = 30;
-  static constexpr const char* kClassName = "BalloonScene";
-  static constexpr PlayFlowConfig kFlow{
-      {65, 60, 61, 62, 63, 64},
-      BackCorner::BottomRight,
-      {PlayField::winWidth, PlayField::winHeight, PlayField::safeCount, PlayField::hazardCount,
-       PlayField::drawOrder, PlayField::playState, PlayField::hazardsFound},
-      false,
-      0,
-      HitArea::FixedRect,
-      false};
+  static constexpr int kGameType = 4;
 
   void writeFields(engine::FieldWriter& w) const override;
 

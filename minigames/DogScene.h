@@ -9,18 +9,7 @@
 // makes the dog bark and throws the bone away.
 class DogScene : public PlayGame<DogScene, uint8_t> {
  public:
-  static constexpr const char* kClassName = "DogScene";
-  // A drawn bone still takes the touches on it: it leaves the window within two seconds,
-  // and the bones beneath can be drawn then.
-  static constexpr PlayFlowConfig kFlow{
-      {30, 34, 35, 36, 37, 38},
-      BackCorner::TopRight,
-      {PlayField::winWidth, PlayField::winHeight, PlayField::safeCount, PlayField::hazardCount,
-       PlayField::drawOrder, PlayField::hazardsFound, PlayField::playState},
-      false,
-      1,
-      HitArea::BoundingBox,
-      true};
+  static constexpr int kGameType = 3;
 
   void writeFields(engine::FieldWriter& w) const override;
 

@@ -8,16 +8,7 @@
 // turns out broken.
 class EggScene : public PlayGame<EggScene, bool> {
  public:
-  static constexpr const char* kClassName = "EggScene";
-  static constexpr PlayFlowConfig kFlow{
-      {0, 30, 31, 34, 32, 33},
-      BackCorner::TopRight,
-      {PlayField::winWidth, PlayField::winHeight, PlayField::safeCount, PlayField::hazardCount,
-       PlayField::drawOrder, PlayField::hazardsFound, PlayField::playState},
-      false,
-      1,
-      HitArea::FixedRect,
-      false};
+  static constexpr int kGameType = 1;
 
   void writeFields(engine::FieldWriter& w) const override;
 

@@ -15,7 +15,6 @@
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
 #include "minigames/Shake.h"
-#include "screens/GameScene.h"
 #include "shared/dataSingleton.h"
 
 using engine::Ref;
@@ -58,6 +57,8 @@ engine::Sprite* addSprite(engine::Node& parent, const char* picture, Vec2 anchor
 
 namespace {
 
+SceneFactory gHome = nullptr;
+
 // Redraws of a colliding candidate before the free cells are searched instead: far above
 // what a window with room needs, small enough that a full grid costs nothing noticeable.
 constexpr int kMaxRedraws = 100;
@@ -83,6 +84,10 @@ bool pickFreeCell(int cols, int rows, IsFree&& isFree, int& col, int& row) {
 }
 
 }  // namespace
+
+void setHomeScreen(SceneFactory home) {
+  gHome = home;
+}
 
 template <class State>
 bool PlayScene<State>::init() {
@@ -188,11 +193,11 @@ void PlayScene<State>::menuCallBack(engine::Node* sender) {
     next = newGameScene();
   } else if (t == config_.tags.home) {
     playSoundEffect("music/click.wav");
-    next = GameScene::createScene();
+    if (gHome) next = gHome();
   } else if (t == config_.tags.back) {
     showAd();
     playSoundEffect("music/click.wav");
-    next = GameScene::createScene();
+    if (gHome) next = gHome();
   } else {
     return;
   }

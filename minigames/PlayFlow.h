@@ -47,7 +47,9 @@ enum class PlayField : uint8_t {
 // picture's size or scale, or the box around the picture as drawn (scaled and rotated).
 enum class HitArea { FixedRect, BoundingBox };
 
+// What the flow needs to know of one game; each game's stands in the game table.
 struct PlayFlowConfig {
+  const char* className;
   PlayFlowTags tags;
   BackCorner backCorner;
   // The order in which the game's class declares its play fields; its dumps follow it.
@@ -70,6 +72,14 @@ struct GridRule {
   bool redrawRowToo;     // a colliding candidate draws a new row too, not only a new column
 };
 
+// The flow's data of the game of this number, from the game table (minigames/Games.cpp).
+const PlayFlowConfig& playFlowConfig(int gameType);
+
+// The screen the home and back buttons lead to (the game choice screen), handed over by
+// the app at launch so that the games need not know the front screens.
+using SceneFactory = engine::Ref<engine::Scene> (*)();
+void setHomeScreen(SceneFactory home);
+
 // State is the type of `playState` on the game's screen (int, bool or one byte).
 template <class State>
 class PlayScene : public engine::Layer {
@@ -81,6 +91,7 @@ class PlayScene : public engine::Layer {
   // The build sequence: the advert banner hidden, initData, the game's own steps, the Ready
   // and Start banners, the touch handler.
   bool init() final;
+  const char* className() const final { return config_.className; }
 
   // Play fields, the same names on every game screen.
   int winWidth = 0;
@@ -190,8 +201,8 @@ class PlayScene : public engine::Layer {
   engine::Ref<engine::TouchListener> touchListener_;
 };
 
-// The static factories and the class name of a game screen: a game is declared as
-// `class EggScene : public PlayGame<EggScene, bool>` with its kClassName and kFlow.
+// The static factories of a game screen: a game is declared as
+// `class EggScene : public PlayGame<EggScene, bool>` with its number in kGameType.
 template <class Game, class State>
 class PlayGame : public PlayScene<State> {
  public:
@@ -199,10 +210,9 @@ class PlayGame : public PlayScene<State> {
   static engine::Ref<engine::Scene> createScene() { return engine::Scene::createWith(create()); }
   // A new screen, built; none if its build fails.
   static engine::Ref<Game> create() { return engine::createAndInit<Game>(); }
-  const char* className() const override { return Game::kClassName; }
 
  protected:
-  PlayGame() : PlayScene<State>(Game::kFlow) {}
+  PlayGame() : PlayScene<State>(playFlowConfig(Game::kGameType)) {}
   engine::Ref<engine::Scene> newGameScene() const override { return createScene(); }
 };
 

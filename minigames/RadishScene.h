@@ -8,16 +8,7 @@
 // fish.
 class RadishScene : public PlayGame<RadishScene, int> {
  public:
-  static constexpr const char* kClassName = "RadishScene";
-  static constexpr PlayFlowConfig kFlow{
-      {1, 30, 31, 34, 37, 38},
-      BackCorner::TopRight,
-      {PlayField::safeCount, PlayField::hazardCount, PlayField::drawOrder, PlayField::winWidth,
-       PlayField::winHeight, PlayField::playState, PlayField::hazardsFound},
-      true,
-      2,
-      HitArea::FixedRect,
-      false};
+  static constexpr int kGameType = 2;
 
   void writeFields(engine::FieldWriter& w) const override;
 

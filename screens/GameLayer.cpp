@@ -7,10 +7,7 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "minigames/BalloonScene.h"
-#include "minigames/DogScene.h"
-#include "minigames/EggScene.h"
-#include "minigames/RadishScene.h"
+#include "minigames/Games.h"
 #include "screens/GameScene.h"
 #include "shared/dataSingleton.h"
 
@@ -20,36 +17,6 @@ constexpr float kScale = 0.7f;
 
 void playClick() {
   engine::AudioEngine::instance().playEffect("music/click.wav", false, 1.0f, 0.0f, 1.0f);
-}
-
-engine::Ref<engine::Scene> gameSceneFor(int gameType) {
-  switch (gameType) {
-    case 1:
-      return EggScene::createScene();
-    case 2:
-      return RadishScene::createScene();
-    case 3:
-      return DogScene::createScene();
-    case 4:
-      return BalloonScene::createScene();
-    default:
-      return {};
-  }
-}
-
-const char* backgroundFor(int gameType) {
-  switch (gameType) {
-    case 1:
-      return "number/background.png";
-    case 2:
-      return "number/background_2.png";
-    case 3:
-      return "number/background_3.png";
-    case 4:
-      return "number/background_4.png";
-    default:
-      return nullptr;
-  }
 }
 
 // A count button is always built with its pressed picture as the disabled one, so that
@@ -97,8 +64,8 @@ void GameLayer::initBG() {
   // Halved in floating point before truncating, unlike the screens' integer halves.
   centerX = int(double(shared.winSize.width) / 2.0);
   centerY = int(double(shared.winSize.height) / 2.0);
-  if (const char* picture = backgroundFor(shared.gameType)) {
-    auto background = engine::Sprite::create(picture);
+  if (const GameInfo* game = gameOfType(shared.gameType)) {
+    auto background = engine::Sprite::create(game->panelBackground);
     background->setAnchorPoint({0.5f, 0.5f});
     background->setPosition(float(centerX), float(centerY));
     background->setScale(kScale);
@@ -178,11 +145,13 @@ void GameLayer::initNumber() {
 void GameLayer::menuCallBack(engine::Node* sender) {
   engine::SceneManager& sm = engine::SceneManager::instance();
   switch (sender->tag()) {
-    case kOkTag:
+    case kOkTag: {
       // Any pair of counts starts the game, 0 and 0 included.
       playClick();
-      sm.replaceScene(gameSceneFor(dataSingleton::getInstance()->gameType), 1.0f);
+      const GameInfo* game = gameOfType(dataSingleton::getInstance()->gameType);
+      sm.replaceScene(game ? game->createScene() : engine::Ref<engine::Scene>(), 1.0f);
       break;
+    }
     case kSafePlusTag:
       playClick();
       changePlusNumber();

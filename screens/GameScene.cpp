@@ -9,26 +9,9 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
+#include "minigames/Games.h"
 #include "screens/GameLayer.h"
 #include "shared/dataSingleton.h"
-
-namespace {
-
-struct GameButton {
-  int tag;
-  const char* normal;
-  const char* pressed;
-};
-
-// In menu order; a button's tag is its game number minus one.
-constexpr GameButton kGameButtons[] = {
-    {0, "game/egg_1.png", "game/egg_2.png"},
-    {1, "game/radish_1.png", "game/radish_2.png"},
-    {2, "game/dog_1.png", "game/dog_2.png"},
-    {3, "game/balloon_1.png", "game/balloon_2.png"},
-};
-
-}  // namespace
 
 engine::Ref<engine::Scene> GameScene::createScene() {
   return engine::Scene::createWith(create());
@@ -84,14 +67,15 @@ void GameScene::initGameMenu() {
       {float(rightX), float(lowerY)},
   };
 
+  // One button a game, in the table's order; a button's tag is its game number minus one.
   std::vector<engine::Ref<engine::ImageButton>> buttons;
-  for (size_t i = 0; i < std::size(kGameButtons); ++i) {
-    const GameButton& g = kGameButtons[i];
+  for (size_t i = 0; i < std::size(places) && i < allGames().size(); ++i) {
+    const GameInfo& g = allGames()[i];
     // The disabled picture is the normal one: once the menu is locked the cards look as
     // they did.
-    auto b = engine::ImageButton::create(g.normal, g.pressed, g.normal,
+    auto b = engine::ImageButton::create(g.card, g.cardPressed, g.card,
                                          [this](engine::Node* sender) { menuCallBack(sender); });
-    b->setTag(g.tag);
+    b->setTag(g.gameType - 1);
     b->setScale(0.8f);
     b->setAnchorPoint({0.5f, 0.5f});
     b->setPosition(places[i]);

@@ -14,7 +14,7 @@ namespace {
 // The flow alone, on no screen: only the draw order is asked of it.
 class Probe : public PlayScene<uint8_t> {
  public:
-  Probe() : PlayScene<uint8_t>(EggScene::kFlow) {}
+  Probe() : PlayScene<uint8_t>(playFlowConfig(EggScene::kGameType)) {}
   using PlayScene::isSafe;
 
  protected:

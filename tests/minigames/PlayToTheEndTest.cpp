@@ -15,11 +15,11 @@
 #include "minigames/BalloonScene.h"
 #include "minigames/DogScene.h"
 #include "minigames/EggScene.h"
+#include "minigames/Games.h"
 #include "minigames/RadishScene.h"
 #include "shared/dataSingleton.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/monkey/Fields.h"
-#include "tools/monkey/GameRules.h"
 #include "tools/monkey/Invariants.h"
 #include "tools/monkey/Reach.h"
 
@@ -86,7 +86,7 @@ class PlayToTheEndTest : public testing_support::EngineFixture {
     const std::vector<int>* revealed = nullptr;
     int safe = 0, hazard = 0, found = 0;
   };
-  Play read(const engine::Layer& layer, const monkey::GameRules& rules) {
+  Play read(const engine::Layer& layer, const GameInfo& rules) {
     fields.clear();
     layer.writeFields(fields);
     Play p;
@@ -102,9 +102,9 @@ class PlayToTheEndTest : public testing_support::EngineFixture {
   int playToTheEnd(const Game& game) {
     wait(3.5);
     engine::Layer& layer = *scene()->screenLayer();
-    const monkey::GameRules& rules = *monkey::gameRules(game.name);
+    const GameInfo& rules = *gameNamed(game.name);
     int touches = 0;
-    for (int idle = 0; idle < 8 && !layer.getChildByTag(rules.curtainTag);) {
+    for (int idle = 0; idle < 8 && !layer.getChildByTag(rules.flow.tags.curtain);) {
       const std::string why = brokenRule();
       EXPECT_EQ(why, "") << "after " << touches << " touches";
       if (!why.empty()) return touches;
@@ -143,10 +143,10 @@ class PlayToTheEndTest : public testing_support::EngineFixture {
                                     << "x" << screen.height << "), seed " << seed << ", " << safe
                                     << " safe and " << hazards << " hazards");
     engine::Layer* layer = start(game, screen, seed, safe, hazards);
-    const monkey::GameRules& rules = *monkey::gameRules(game.name);
+    const GameInfo& rules = *gameNamed(game.name);
     playToTheEnd(game);
     const Play p = read(*layer, rules);
-    EXPECT_NE(layer->getChildByTag(rules.curtainTag), nullptr) << "the game never ended";
+    EXPECT_NE(layer->getChildByTag(rules.flow.tags.curtain), nullptr) << "the game never ended";
     EXPECT_EQ(p.found, p.hazard);
   }
 

@@ -9,6 +9,7 @@
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
 #include "minigames/RadishScene.h"
+#include "screens/GameScene.h"
 #include "shared/dataSingleton.h"
 #include "tests/support/EngineFixture.h"
 
@@ -24,6 +25,11 @@ constexpr int kHome = 38;
 
 class RadishTest : public testing_support::EngineFixture {
  protected:
+  // Home and back lead to the game choice screen, as the app sets it up.
+  void SetUp() override {
+    EngineFixture::SetUp();
+    setHomeScreen(&GameScene::createScene);
+  }
   // The shared record as the title screen and the panel leave it.
   void setCounts(int safe, int hazards) {
     dataSingleton* shared = dataSingleton::getInstance();

@@ -11,14 +11,11 @@
 
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"
-#include "minigames/BalloonScene.h"
-#include "minigames/DogScene.h"
-#include "minigames/EggScene.h"
-#include "minigames/RadishScene.h"
+#include "minigames/Games.h"
+#include "screens/GameScene.h"
 #include "shared/dataSingleton.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/monkey/Fields.h"
-#include "tools/monkey/GameRules.h"
 #include "tools/monkey/Invariants.h"
 
 namespace {
@@ -30,15 +27,6 @@ bool writeShared(engine::FieldWriter& w) {
   w.field("gameType", d.gameType);
   return true;
 }
-
-struct Game {
-  const char* name;
-  engine::Ref<engine::Scene> (*create)();
-};
-const Game kGames[] = {{"RadishScene", &RadishScene::createScene},
-                       {"EggScene", &EggScene::createScene},
-                       {"DogScene", &DogScene::createScene},
-                       {"BalloonScene", &BalloonScene::createScene}};
 
 class ExtremeWindowsTest : public testing_support::EngineFixture {
  protected:
@@ -73,34 +61,36 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
                                          {8192, 8192}, {1920, 1080}, {600, 1080}};
   const std::pair<int, int> counts[] = {{0, 0}, {1, 0}, {0, 1}, {2, 3}, {0, 20}, {20, 0}, {10, 10}};
   for (auto [sw, sh] : screens) {
-    for (const Game& game : kGames) {
+    for (const GameInfo& game : allGames()) {
       for (auto [safe, hazard] : counts) {
-        SCOPED_TRACE(std::to_string(sw) + "x" + std::to_string(sh) + " " + game.name + " " +
+        SCOPED_TRACE(std::to_string(sw) + "x" + std::to_string(sh) + " " + game.className() + " " +
                      std::to_string(safe) + "+" + std::to_string(hazard));
         setUpEngine(sw, sh, uint64_t(sw * 31 + sh + safe * 7 + hazard));
         tooShortToPlay = win().height <= 1;
         engine::setSharedFieldsProvider(&writeShared);
+        setHomeScreen(&GameScene::createScene);
         invariants = monkey::Invariants(monkey::Limits{});
         dataSingleton& shared = *dataSingleton::getInstance();
         shared.winSize = win();
         shared.safeCount = safe;
         shared.hazardCount = hazard;
-        run(game.create());
+        run(game.createScene());
         wait(3.5);  // the Ready and Start banners
         ASSERT_EQ(checkRules(), "");
 
-        const monkey::GameRules& rules = *monkey::gameRules(game.name);
+        const GameInfo& rules = game;
         // Held: a touch on an item that lies under the back button leaves the screen.
         const engine::Ref<engine::Layer> held(scene()->screenLayer());
         engine::Layer& layer = *held;
         auto stillShown = [&] { return scene()->screenLayer() == held.get(); };
         const int n = safe + hazard;
         int placed = 0;
-        for (int i = 0; i < n; ++i) placed += layer.getChildByTag(rules.firstItemTag + i) ? 1 : 0;
+        for (int i = 0; i < n; ++i)
+          placed += layer.getChildByTag(rules.flow.firstItemTag + i) ? 1 : 0;
         // The topmost item first; where an item lies partly under one already revealed, a
         // grid of places over its touch area finds the part still free, if there is one.
         for (int i = n - 1; i >= 0 && stillShown(); --i) {
-          engine::Node* item = layer.getChildByTag(rules.firstItemTag + i);
+          engine::Node* item = layer.getChildByTag(rules.flow.firstItemTag + i);
           if (!item) continue;
           const int before = revealedCount(layer, rules.revealedField);
           const engine::Vec2 at = item->position();
@@ -119,7 +109,7 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
         }
         // To the end: game over once the last hazard is found; with no hazard, every item
         // revealed.
-        const bool over = stillShown() && layer.getChildByTag(rules.curtainTag) != nullptr;
+        const bool over = stillShown() && layer.getChildByTag(rules.flow.tags.curtain) != nullptr;
         const bool allSafeRevealed =
             stillShown() && hazard == 0 && revealedCount(layer, rules.revealedField) == placed;
         if (!tooShortToPlay && n > 0) {

@@ -12,8 +12,8 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
+#include "minigames/Games.h"
 #include "tests/support/EngineFixture.h"
-#include "tools/monkey/GameRules.h"
 #include "tools/monkey/Invariants.h"
 
 namespace {
@@ -52,9 +52,7 @@ class FakeGame : public engine::Layer {
     }
     return true;
   }
-  engine::Node* item(int i) const {
-    return getChildByTag(monkey::gameRules(cls)->firstItemTag + i);
-  }
+  engine::Node* item(int i) const { return getChildByTag(gameNamed(cls)->flow.firstItemTag + i); }
 
   const char* className() const override { return cls; }
   void writeFields(engine::FieldWriter& w) const override {
@@ -63,7 +61,7 @@ class FakeGame : public engine::Layer {
     w.field("drawOrder", drawOrder);
     w.field("playState", playState);
     w.field("hazardsFound", hazardsFound);
-    if (writeRevealed) w.field(monkey::gameRules(cls)->revealedField, revealed);
+    if (writeRevealed) w.field(gameNamed(cls)->revealedField, revealed);
   }
   // Reveals item i as the game would.
   void reveal(int i) {
@@ -72,7 +70,7 @@ class FakeGame : public engine::Layer {
   }
   void showGameOver() {
     auto curtain = engine::Sprite::create("common/stop.png");
-    curtain->setTag(monkey::gameRules(cls)->curtainTag);
+    curtain->setTag(gameNamed(cls)->flow.tags.curtain);
     addChild(curtain);
     playState = 0;
   }

@@ -6,6 +6,7 @@
 
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"
+#include "minigames/Games.h"
 #include "tools/monkey/GameRules.h"
 
 namespace monkey {
@@ -150,7 +151,7 @@ bool Invariants::checkBounds(std::string& why) {
 
 bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
   const char* cls = layer.className();
-  const GameRules* rules = gameRules(cls);
+  const GameInfo* rules = gameNamed(cls);
   if (!rules) return true;
   fields_.clear();
   layer.writeFields(fields_);
@@ -175,7 +176,8 @@ bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
   if (haveShared_) {
     const int asked = sharedSafe_ + sharedHazard_;
     int placed = 0;
-    for (int i = 0; i < asked; ++i) placed += layer.getChildByTag(rules->firstItemTag + i) ? 1 : 0;
+    for (int i = 0; i < asked; ++i)
+      placed += layer.getChildByTag(rules->flow.firstItemTag + i) ? 1 : 0;
     const int wantHazard = std::min(sharedHazard_, placed);
     if (hazard != wantHazard || safe != placed - wantHazard) {
       why = format(
@@ -224,7 +226,7 @@ bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
   pass();
 
   // Game over exactly when the last hazard is found: gameOver runs within that touch.
-  const bool over = layer.getChildByTag(rules->curtainTag) != nullptr;
+  const bool over = layer.getChildByTag(rules->flow.tags.curtain) != nullptr;
   const bool lastFound = hazard > 0 && found == hazard;
   if (over != lastFound) {
     why = over ? format("%s shows game over with %d of %d hazards found", cls, found, hazard)
@@ -255,7 +257,7 @@ bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
   return true;
 }
 
-bool Invariants::checkCanEnd(const engine::Layer& layer, const GameRules& rules, int safe,
+bool Invariants::checkCanEnd(const engine::Layer& layer, const GameInfo& rules, int safe,
                              int hazard, const std::vector<int>& order,
                              const std::vector<int>& revealed, std::string& why) {
   if (hazard == 0) return true;  // nothing ends such a game: back is the way out

@@ -15,9 +15,9 @@ class Node;
 class Scene;
 }  // namespace engine
 
-namespace monkey {
+struct GameInfo;
 
-struct GameRules;
+namespace monkey {
 
 // Bounds that hold on every screen whatever was pressed. Long runs peak at 84 nodes (two
 // scenes counted during a fade), 5 listeners, 39 running actions and 2 scheduled callbacks;
@@ -68,7 +68,7 @@ class Invariants {
   bool checkGame(const engine::Layer& layer, std::string& why);
   bool checkBounds(std::string& why);
   // Whether some sequence of touches from here still finds every hazard the game needs.
-  bool checkCanEnd(const engine::Layer& layer, const GameRules& rules, int safe, int hazard,
+  bool checkCanEnd(const engine::Layer& layer, const GameInfo& rules, int safe, int hazard,
                    const std::vector<int>& order, const std::vector<int>& revealed,
                    std::string& why);
   void noteScreen(const char* className);

@@ -6,7 +6,7 @@
 #include "engine/Layer.h"
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
-#include "tools/monkey/GameRules.h"
+#include "minigames/Games.h"
 
 namespace monkey {
 namespace {
@@ -118,7 +118,7 @@ void enabledButtonBoxes(const engine::Node& root, std::vector<Rect>& out) {
   for (const auto& c : root.children()) enabledButtonBoxes(*c, out);
 }
 
-void readTouchField(const engine::Layer& screen, const GameRules& rules, int itemCount,
+void readTouchField(const engine::Layer& screen, const GameInfo& rules, int itemCount,
                     int safeCount, const std::vector<int>& drawOrder,
                     const std::vector<int>& revealed, TouchField& out) {
   engine::SceneManager& sm = engine::SceneManager::instance();
@@ -126,20 +126,20 @@ void readTouchField(const engine::Layer& screen, const GameRules& rules, int ite
   out.window = Rect(0, 0, win.width, win.height);
   out.buttons.clear();
   if (sm.runningScene()) enabledButtonBoxes(*sm.runningScene(), out.buttons);
-  out.revealedTakesTouch = rules.revealedTakesTouch;
+  out.revealedTakesTouch = rules.flow.revealedTakesTouch;
   out.revealedLeaves = rules.revealedLeaves;
   out.items.assign(size_t(std::max(itemCount, 0)), {});
   for (size_t i = 0; i < out.items.size(); ++i) {
     TouchField::Item& item = out.items[i];
     item.hazard = i < drawOrder.size() && drawOrder[i] > safeCount;
-    const engine::Node* node = screen.getChildByTag(rules.firstItemTag + int(i));
+    const engine::Node* node = screen.getChildByTag(rules.flow.firstItemTag + int(i));
     if (!node) continue;
     item.placed = true;
     // The games compare the touch's window position with their items' places in the screen
     // layer, as if the layer stood at the origin (it moves only while it shakes).
     const Vec2 p = node->position();
-    item.area = rules.hitArea == HitArea::FixedRect ? Rect(p.x - 50, p.y - 100, 100, 200)
-                                                    : node->boundingBox();
+    item.area = rules.flow.hitArea == HitArea::FixedRect ? Rect(p.x - 50, p.y - 100, 100, 200)
+                                                         : node->boundingBox();
     item.moving = node->numberOfRunningActions() > 0;
   }
   for (int r : revealed)

@@ -10,9 +10,9 @@ class Layer;
 class Node;
 }  // namespace engine
 
-namespace monkey {
+struct GameInfo;
 
-struct GameRules;
+namespace monkey {
 
 // The items of a game as touches meet them at one moment, in window coordinates: what a
 // finger can reach, and what stands in its way.
@@ -52,7 +52,7 @@ void revealAllReachable(const TouchField& field, std::vector<char>& revealed);
 
 // Reads a game screen's items by its rules. drawOrder and revealed are the screen's fields;
 // itemCount is how many items the screen plays with.
-void readTouchField(const engine::Layer& screen, const GameRules& rules, int itemCount,
+void readTouchField(const engine::Layer& screen, const GameInfo& rules, int itemCount,
                     int safeCount, const std::vector<int>& drawOrder,
                     const std::vector<int>& revealed, TouchField& out);
 
