@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "engine/Random.h"
+#include "minigames/BalloonScene.h"
 #include "minigames/EggScene.h"
+#include "minigames/Games.h"
 #include "minigames/PlayFlow.h"
+#include "tests/minigames/GameFixture.h"
 
+namespace minigames_test {
 namespace {
 
 // The flow alone, on no screen: only the draw order is asked of it.
@@ -80,4 +84,40 @@ TEST(DrawOrder, RandomBelowIsUniformAndInRange) {
   }
 }
 
+// Every game deals its draw order through the flow's shuffle: built from a known seed, its
+// order is the shuffle of 1..N that the stream gives once the placement has drawn its share,
+// and the balloon game's slot order is the very first shuffle.
+class DealTest : public GameFixture {
+ protected:
+  static std::vector<int> shuffleAfter(uint64_t seed, int draws, int n) {
+    engine::seedRandom(seed);
+    for (int d = 0; d < draws; ++d) engine::randomInt();
+    std::vector<int> v(static_cast<size_t>(n));
+    std::iota(v.begin(), v.end(), 1);
+    fairShuffle(v.data(), n);
+    return v;
+  }
+};
+
+TEST_F(DealTest, EachGameDealsThroughTheFlowsShuffle) {
+  constexpr uint64_t kSeed = 42;
+  for (const GameInfo& game : allGames()) {
+    SCOPED_TRACE(game.className());
+    setUpEngine(1080, 1920, kSeed);
+    setCounts(10, 10);
+    const engine::Ref<engine::Scene> built = game.createScene();
+    const engine::Layer& layer = *built->screenLayer();
+    const std::vector<int> order = list(layer, "drawOrder");
+    ASSERT_EQ(order.size(), 20u);
+    int drawsBefore = -1;
+    for (int k = 0; k < 4000 && drawsBefore < 0; ++k)
+      if (shuffleAfter(kSeed, k, 20) == order) drawsBefore = k;
+    EXPECT_GT(drawsBefore, 0) << "the draw order is no shuffle of the flow's after the placement";
+    if (game.gameType == BalloonScene::kGameType) {
+      EXPECT_EQ(list(layer, "slotOrder"), shuffleAfter(kSeed, 0, 20));
+    }
+  }
+}
+
 }  // namespace
+}  // namespace minigames_test

@@ -18,11 +18,12 @@
 #include "minigames/Games.h"
 #include "minigames/RadishScene.h"
 #include "shared/dataSingleton.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/minigames/GameFixture.h"
 #include "tools/monkey/Fields.h"
 #include "tools/monkey/Invariants.h"
 #include "tools/monkey/Reach.h"
 
+namespace minigames_test {
 namespace {
 
 bool writeShared(engine::FieldWriter& w) {
@@ -33,15 +34,9 @@ bool writeShared(engine::FieldWriter& w) {
   return true;
 }
 
-struct Game {
-  const char* name;
-  engine::Ref<engine::Scene> (*createScene)();
-};
-const Game kRadish{"RadishScene", &RadishScene::createScene};
-const Game kEgg{"EggScene", &EggScene::createScene};
-const Game kDog{"DogScene", &DogScene::createScene};
-const Game kBalloon{"BalloonScene", &BalloonScene::createScene};
-const Game kGames[] = {kRadish, kEgg, kDog, kBalloon};
+const GameInfo& kEgg = *gameOfType(EggScene::kGameType);
+const GameInfo& kRadish = *gameOfType(RadishScene::kGameType);
+const GameInfo& kBalloon = *gameOfType(BalloonScene::kGameType);
 
 struct Screen {
   const char* name;
@@ -57,24 +52,19 @@ const Screen kFoldable{"foldable", 1812, 2176};
 const Screen kShort{"short window", 1080, 1200};
 const Screen kLandscape{"landscape phone", 1920, 1080};
 
-class PlayToTheEndTest : public testing_support::EngineFixture {
+class PlayToTheEndTest : public GameFixture {
  protected:
   void TearDown() override {
     engine::setSharedFieldsProvider(nullptr);
-    EngineFixture::TearDown();
+    GameFixture::TearDown();
   }
 
-  engine::Layer* start(const Game& game, const Screen& screen, uint64_t seed, int safe,
+  engine::Layer* start(const GameInfo& game, const Screen& screen, uint64_t seed, int safe,
                        int hazards) {
     setUpEngine(screen.width, screen.height, seed);
     engine::setSharedFieldsProvider(&writeShared);
     invariants = monkey::Invariants(monkey::Limits{});
-    dataSingleton& shared = *dataSingleton::getInstance();
-    shared.winSize = win();
-    shared.safeCount = safe;
-    shared.hazardCount = hazards;
-    run(game.createScene());
-    return scene()->screenLayer();
+    return GameFixture::start(game, safe, hazards);
   }
 
   std::string brokenRule() {
@@ -99,10 +89,9 @@ class PlayToTheEndTest : public testing_support::EngineFixture {
 
   // Plays from the end of the banners: each touch goes where the topmost item still hidden
   // can be touched now, and must reveal that item. Returns the touches made.
-  int playToTheEnd(const Game& game) {
+  int playToTheEnd(const GameInfo& rules) {
     wait(3.5);
     engine::Layer& layer = *scene()->screenLayer();
-    const GameInfo& rules = *gameNamed(game.name);
     int touches = 0;
     for (int idle = 0; idle < 8 && !layer.getChildByTag(rules.flow.tags.curtain);) {
       const std::string why = brokenRule();
@@ -137,13 +126,13 @@ class PlayToTheEndTest : public testing_support::EngineFixture {
   }
 
   // Plays one case and checks that it ends with every hazard found.
-  void playsToGameOver(const Game& game, const Screen& screen, uint64_t seed, int safe,
+  void playsToGameOver(const GameInfo& game, const Screen& screen, uint64_t seed, int safe,
                        int hazards) {
-    SCOPED_TRACE(testing::Message() << game.name << " on a " << screen.name << " (" << screen.width
-                                    << "x" << screen.height << "), seed " << seed << ", " << safe
-                                    << " safe and " << hazards << " hazards");
+    SCOPED_TRACE(testing::Message() << game.className() << " on a " << screen.name << " ("
+                                    << screen.width << "x" << screen.height << "), seed " << seed
+                                    << ", " << safe << " safe and " << hazards << " hazards");
     engine::Layer* layer = start(game, screen, seed, safe, hazards);
-    const GameInfo& rules = *gameNamed(game.name);
+    const GameInfo& rules = game;
     playToTheEnd(game);
     const Play p = read(*layer, rules);
     EXPECT_NE(layer->getChildByTag(rules.flow.tags.curtain), nullptr) << "the game never ended";
@@ -151,7 +140,6 @@ class PlayToTheEndTest : public testing_support::EngineFixture {
   }
 
   monkey::Invariants invariants{monkey::Limits{}};
-  monkey::FieldCapture fields;
   monkey::TouchField field;
 };
 
@@ -159,7 +147,7 @@ class PlayToTheEndTest : public testing_support::EngineFixture {
 // touch), or where items that were never placed were dealt hazards.
 TEST_F(PlayToTheEndTest, TheDealsThatCouldNeverEnd) {
   struct Case {
-    const Game& game;
+    const GameInfo& game;
     const Screen& screen;
     uint64_t seed;
   };
@@ -195,7 +183,7 @@ TEST_P(EveryScreen, EverySeedPlaysToGameOver) {
     int safe, hazards;
   };
   const Counts counts[] = {{10, 10}, {0, 20}, {19, 1}};
-  for (const Game& game : kGames)
+  for (const GameInfo& game : allGames())
     for (uint64_t seed = 1; seed <= 15; ++seed)
       for (Counts c : counts)
         if (!HasFailure()) playsToGameOver(game, GetParam(), seed, c.safe, c.hazards);
@@ -211,3 +199,4 @@ INSTANTIATE_TEST_SUITE_P(Screens, EveryScreen,
                          });
 
 }  // namespace
+}  // namespace minigames_test

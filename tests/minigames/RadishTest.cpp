@@ -9,38 +9,25 @@
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
 #include "minigames/RadishScene.h"
-#include "screens/GameScene.h"
 #include "shared/dataSingleton.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/minigames/GameFixture.h"
+
+namespace minigames_test {
+namespace {
 
 using engine::Vec2;
 
-namespace {
-
 constexpr int kFrontSky = 32;
 constexpr int kRearSky = 39;
-constexpr int kCurtain = 34;
-constexpr int kAgain = 37;
-constexpr int kHome = 38;
+const PlayFlowTags& kTags = playFlowConfig(RadishScene::kGameType).tags;
+const int kCurtain = kTags.curtain;
+const int kAgain = kTags.again;
+const int kHome = kTags.home;
 
-class RadishTest : public testing_support::EngineFixture {
+class RadishTest : public GameFixture {
  protected:
-  // Home and back lead to the game choice screen, as the app sets it up.
-  void SetUp() override {
-    EngineFixture::SetUp();
-    setHomeScreen(&GameScene::createScene);
-  }
-  // The shared record as the title screen and the panel leave it.
-  void setCounts(int safe, int hazards) {
-    dataSingleton* shared = dataSingleton::getInstance();
-    shared->winSize = win();
-    shared->safeCount = safe;
-    shared->hazardCount = hazards;
-  }
   RadishScene* start(int safe, int hazards) {
-    setCounts(safe, hazards);
-    run(RadishScene::createScene());
-    return game();
+    return GameFixture::start<RadishScene>(safe, hazards);
   }
   RadishScene* game() const { return dynamic_cast<RadishScene*>(scene()->screenLayer()); }
   // Play begins when the Start banner has left, 3.3 s in.
@@ -239,35 +226,6 @@ TEST_F(RadishTest, GameOverTimeline) {
   EXPECT_EQ(panel->opacity(), 255);
 }
 
-TEST_F(RadishTest, CountsAtTheirEdges) {
-  struct Case {
-    int safe, hazards;
-    int pullsToGameOver;  // 0: nothing ends the game
-  };
-  for (Case c : {Case{0, 0, 0}, Case{4, 0, 0}, Case{0, 3, 3}, Case{1, 0, 0}, Case{0, 1, 1}}) {
-    SCOPED_TRACE(testing::Message() << c.safe << " safe, " << c.hazards << " hazards");
-    setUpEngine(1080, 1920);
-    events.clear();
-    RadishScene* g = start(c.safe, c.hazards);
-    const int n = c.safe + c.hazards;
-    ASSERT_EQ(int(g->drawOrder.size()), n);
-    ASSERT_EQ(int(g->placedX.size()), n);
-    EXPECT_EQ(g->getChildByTag(n + 2), nullptr);
-    untilPlay();
-    for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(g->getChildByTag(kCurtain), nullptr);
-      pull(i);
-      EXPECT_EQ(pictureOf(i), isHazard(i) ? "radish/fish.png" : "radish/whole.png");
-    }
-    if (n == 0) tap(270, 400);
-    wait(3);
-    EXPECT_EQ(g->getChildByTag(kCurtain) != nullptr, c.pullsToGameOver > 0);
-    EXPECT_EQ(g->hazardsFound, c.hazards);
-    EXPECT_EQ(events.count("sound", "music/wrong.wav"), size_t(c.hazards));
-    EXPECT_EQ(events.count("sound", "music/right.wav"), size_t(c.safe));
-  }
-}
-
 TEST_F(RadishTest, AgainStartsTheSameCountsWithANewFieldAndHidesTheAdvertAgain) {
   RadishScene* first = start(6, 2);
   untilPlay();
@@ -428,19 +386,5 @@ TEST_F(RadishTest, AScreenThatGoesAwayTakesItsTouchHandlerWithIt) {
   tap(270, 400);  // reaches no destroyed screen (the sanitizer build would see it)
 }
 
-TEST_F(RadishTest, HazardsAreEquallyLikelyUnderEveryRadish) {
-  // The later-planted radishes, drawn on top, hid a fish far more often than the early ones
-  // under a swap-with-last shuffle (0.69 against 0.33 with 10 and 10).
-  setUpEngine(1080, 1920, 2024);
-  setCounts(10, 10);
-  constexpr int kGames = 3000;
-  std::vector<int> fishAt(20);
-  for (int game = 0; game < kGames; ++game) {
-    auto g = RadishScene::create();
-    ASSERT_EQ(g->drawOrder.size(), 20u);
-    for (int i = 0; i < 20; ++i) fishAt[size_t(i)] += g->drawOrder[size_t(i)] > 10 ? 1 : 0;
-  }
-  for (int i = 0; i < 20; ++i) EXPECT_NEAR(double(fishAt[size_t(i)]) / kGames, 0.5, 0.045) << i;
-}
-
 }  // namespace
+}  // namespace minigames_test

@@ -3,14 +3,15 @@
 
 #include "engine/SceneManager.h"
 #include "minigames/DogScene.h"
-#include "tests/games/GameFixture.h"
+#include "tests/minigames/GameFixture.h"
 
-namespace games_test {
+namespace minigames_test {
 namespace {
 
 using engine::Vec2;
 
 constexpr int kHead = 31, kNose = 32;
+const int kCurtain = playFlowConfig(DogScene::kGameType).tags.curtain;
 
 class DogTest : public GameFixture {
  protected:
@@ -210,7 +211,7 @@ TEST_F(DogTest, EachHazardRestoresTheDogTwoSecondsLater) {
   EXPECT_TRUE(resting(game)) << "the second hazard's restore repeats the restore";
   EXPECT_FALSE(paused(game));
   EXPECT_EQ(game->hazardsFound, 3);
-  EXPECT_EQ(game->getChildByTag(36), nullptr);
+  EXPECT_EQ(game->getChildByTag(kCurtain), nullptr);
 }
 
 TEST_F(DogTest, TheAnimationStopsWhenTheCurtainHasFadedIn) {
@@ -220,7 +221,7 @@ TEST_F(DogTest, TheAnimationStopsWhenTheCurtainHasFadedIn) {
   auto& scheduler = engine::SceneManager::instance().scheduler();
   const size_t timers = scheduler.timerCount();
   tapAt(apart(0));
-  ASSERT_NE(game->getChildByTag(36), nullptr);
+  ASSERT_NE(game->getChildByTag(kCurtain), nullptr);
   EXPECT_EQ(game->playState, 0);
   const int over = frames;
   step(120 + 1);
@@ -229,8 +230,8 @@ TEST_F(DogTest, TheAnimationStopsWhenTheCurtainHasFadedIn) {
   EXPECT_EQ(scheduler.timerCount(), timers);
   step(3);
   EXPECT_EQ(scheduler.timerCount(), timers - 1);
-  EXPECT_EQ(game->getChildByTag(36)->opacity(), 150);
+  EXPECT_EQ(game->getChildByTag(kCurtain)->opacity(), 150);
 }
 
 }  // namespace
-}  // namespace games_test
+}  // namespace minigames_test

@@ -5,12 +5,14 @@
 
 #include "engine/SceneManager.h"
 #include "minigames/EggScene.h"
-#include "tests/games/GameFixture.h"
+#include "tests/minigames/GameFixture.h"
 
-namespace games_test {
+namespace minigames_test {
 namespace {
 
 using engine::Vec2;
+
+const int kCurtain = playFlowConfig(EggScene::kGameType).tags.curtain;
 
 class EggTest : public GameFixture {
  protected:
@@ -168,7 +170,7 @@ TEST_F(EggTest, ASafeEggReleasesItsColoursBirdThatFliesOffTheTop) {
     EXPECT_GE(bird->position().x, float(-game->winWidth));
     EXPECT_LE(bird->position().x, float(game->winWidth - 1));
   }
-  EXPECT_EQ(game->getChildByTag(34), nullptr) << "no hazard, no game over";
+  EXPECT_EQ(game->getChildByTag(kCurtain), nullptr) << "no hazard, no game over";
 }
 
 TEST_F(EggTest, AHazardEggBreaksAndTheLastOneEndsTheGameWithinTheTouch) {
@@ -198,18 +200,18 @@ TEST_F(EggTest, AHazardEggBreaksAndTheLastOneEndsTheGameWithinTheTouch) {
   EXPECT_EQ(broken->position(), apart(hazards[0]) + Vec2(-60, 60));
   EXPECT_FLOAT_EQ(broken->scale(), 0.7f);
   EXPECT_GE(game->numberOfRunningActions(), 1u) << "the screen shakes";
-  EXPECT_EQ(game->getChildByTag(34), nullptr);
+  EXPECT_EQ(game->getChildByTag(kCurtain), nullptr);
   wait(1.1);
   EXPECT_EQ(game->position(), Vec2(0, 0)) << "the shake puts the screen back";
 
   tapAt(apart(hazards[1]));
   EXPECT_EQ(events.count("sound", "music/eggbreak.wav"), 2u);
   EXPECT_EQ(events.count("vibrate"), 2u);
-  EXPECT_NE(game->getChildByTag(34), nullptr) << "game over in the same touch";
+  EXPECT_NE(game->getChildByTag(kCurtain), nullptr) << "game over in the same touch";
   EXPECT_FALSE(game->playState);
   tapAt(apart(safe));
   EXPECT_EQ(game->openedEggs.size(), 2u) << "no egg opens after game over";
 }
 
 }  // namespace
-}  // namespace games_test
+}  // namespace minigames_test

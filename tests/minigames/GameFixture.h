@@ -1,20 +1,33 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "engine/Layer.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
+#include "minigames/Games.h"
+#include "minigames/PlayFlow.h"
+#include "screens/GameScene.h"
 #include "shared/dataSingleton.h"
 #include "tests/support/EngineFixture.h"
+#include "tools/monkey/Fields.h"
 
-namespace games_test {
+namespace minigames_test {
 
 // Play begins when the Start banner has left: 0.5 s wait, then two banners of 1.4 s each.
 inline constexpr double kPlayBegins = 3.3;
 
+// The engine as a device runs it, with the shared record as the title screen and the count
+// panel leave it, and home and back leading to the game choice screen as the app sets up.
 class GameFixture : public testing_support::EngineFixture {
  protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    setHomeScreen(&GameScene::createScene);
+  }
+
   // Sets the shared counts and window size as the count panel and title screen leave them.
   void setCounts(int safe, int hazards) {
     dataSingleton& shared = *dataSingleton::getInstance();
@@ -29,7 +42,12 @@ class GameFixture : public testing_support::EngineFixture {
     setCounts(safe, hazards);
     auto s = Game::createScene();
     run(s);
-    return static_cast<Game*>(s->children().at(0).get());
+    return static_cast<Game*>(s->screenLayer());
+  }
+  engine::Layer* start(const GameInfo& game, int safe, int hazards) {
+    setCounts(safe, hazards);
+    run(game.createScene());
+    return scene()->screenLayer();
   }
 
   template <class Game>
@@ -39,6 +57,20 @@ class GameFixture : public testing_support::EngineFixture {
   }
 
   void tapAt(engine::Vec2 p) { tap(p.x, p.y); }
+
+  // A game screen's dump fields, by name.
+  const monkey::FieldCapture& fieldsOf(const engine::Layer& layer) {
+    fields.clear();
+    layer.writeFields(fields);
+    return fields;
+  }
+  int field(const engine::Layer& layer, const char* name) {
+    return fieldsOf(layer).integer(name, -1);
+  }
+  std::vector<int> list(const engine::Layer& layer, const char* name) {
+    const std::vector<int>* v = fieldsOf(layer).list(name);
+    return v ? *v : std::vector<int>{};
+  }
 
   static engine::Sprite* sprite(const engine::Node* parent, int tag) {
     return static_cast<engine::Sprite*>(parent->getChildByTag(tag));
@@ -51,6 +83,13 @@ class GameFixture : public testing_support::EngineFixture {
   static engine::Vec2 apart(int i) {
     return {float(60 + 105 * (i % 5)), float(120 + 205 * (i / 5))};
   }
+  size_t soundsStartingWith(const std::string& prefix) const {
+    size_t n = 0;
+    for (const auto& e : events.ofType("sound")) n += e.a.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  monkey::FieldCapture fields;
 };
 
-}  // namespace games_test
+}  // namespace minigames_test
