@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The egg, dog and balloon games played through the command line, from the count panel to
-game over and back, on a 1080x1920 and a 1080x2400 screen.
+"""The four games played through the command line, from the count panel to game over and
+back, on a 1080x1920 and a 1080x2400 screen.
 Usage: games_cli.py PARTYGAME
 
 Each game is run twice with one seed: the first run stops once play begins and tells where
@@ -22,6 +22,7 @@ SAFE, HAZARDS = 3, 2
 GAMES = {
     # class, card (0 egg .. 3 balloon), curtain, again, home, item tags from
     "egg": ("EggScene", 0, 34, 32, 33, 1),
+    "radish": ("RadishScene", 1, 34, 37, 38, 2),
     "dog": ("DogScene", 2, 36, 37, 38, 1),
     "balloon": ("BalloonScene", 3, 62, 63, 64, 0),
 }
@@ -113,6 +114,9 @@ def play(game, screen):
     check(sorted(order) == list(range(1, n + 1)), f"{where}: draw order {order}")
     check(screen_of(dumps[0])["fields"]["playState"] == 0, f"{where}: play during the banners")
     check(fields["playState"] == 1, f"{where}: play not enabled 3.5 s in")
+    java = [l for l in first if l["type"] == "java"]
+    check([(j["method"], j["ok"]) for j in java] == [("hideAd", False)],
+          f"{where}: java calls up to play: {java}")
     items = [child(layer, first_tag + i) for i in range(n)]
     check(all(items), f"{where}: missing items")
     if not all(items):
@@ -132,6 +136,14 @@ def play(game, screen):
         colours = [t for t in logs if t in ("pinkegg", "yellowegg")]
         check(colours == ["pinkegg" if i in fields["pinkEggs"] else "yellowegg" for i in range(n)],
               f"{where}: colour lines {colours}")
+    if game == "radish":
+        xs, ys = fields["placedX"], fields["placedY"]
+        check([it["position"] for it in items] == [[x, y] for x, y in zip(xs, ys)],
+              f"{where}: radishes not where placedX/placedY say")
+        for i in range(n):
+            for j in range(i):
+                check(not (abs(xs[i] - xs[j]) <= 49 and abs(ys[i] - ys[j]) <= 79),
+                      f"{where}: radishes {j} and {i} too close")
     if game == "balloon":
         slots = fields["slotOrder"]
         check(sorted(slots) == list(range(1, 21)), f"{where}: slot order {slots}")
@@ -150,7 +162,7 @@ def play(game, screen):
     for i in safe + hazards:
         x, y = touch_point(areas, i)
         script += f"tap {x} {y}\nwait 0.8\n"
-    script += "wait 3.2\ndump\n"
+    script += "wait 3.2\ndump\nwait 1\ndump\n"
     leave = home if screen == "1080x1920" else again
     leave_x = 270 + (60 if leave == home else -60)
     script += f"tap {leave_x} {height // 2 - 130}\nwait 1.2\ndump\n"
@@ -161,6 +173,7 @@ def play(game, screen):
         return [t for t, p in sounds if p == path]
     expected = {
         "egg": [("music/eggbreak.wav", HAZARDS)],
+        "radish": [("music/right.wav", SAFE), ("music/wrong.wav", HAZARDS)],
         "dog": [("music/cat.mov", SAFE), ("music/dogbark.wav", HAZARDS)],
         "balloon": [("music/dart.wav", n), ("music/balloon.wav", SAFE),
                     ("music/pop.wav", HAZARDS)],
@@ -186,10 +199,11 @@ def play(game, screen):
     check([t for m, t in java if m == "showAd"] == over, f"{where}: showAd {java}")
 
     dumps = [l for l in lines if l["type"] == "dump"]
-    ended, after = screen_of(dumps[2]), screen_of(dumps[3])
+    ended, later, after = screen_of(dumps[2]), screen_of(dumps[3]), screen_of(dumps[4])
     f = ended["fields"]
     check(f["playState"] == 0 and f["hazardsFound"] == HAZARDS, f"{where}: fields at the end {f}")
-    revealed = {"egg": "openedEggs", "dog": "takenBones", "balloon": "poppedBalloons"}[game]
+    revealed = {"egg": "openedEggs", "radish": "pulledRadishes", "dog": "takenBones",
+                "balloon": "poppedBalloons"}[game]
     check(f[revealed] == safe + hazards, f"{where}: {revealed} {f[revealed]}")
     panel = menu_with(ended, again)
     check(panel is not None and child(panel, home) is not None, f"{where}: no again and home")
@@ -205,6 +219,17 @@ def play(game, screen):
             check(child(ended, i + 1)["texture"] == want, f"{where}: egg {i} shows {want}")
         fails = [c for c in ended["children"] if c.get("texture") == "egg/eggfail.png"]
         check(len(fails) == HAZARDS, f"{where}: {len(fails)} broken-egg pictures")
+    if game == "radish":
+        for i in range(n):
+            r = child(ended, i + 2)
+            want = "radish/whole.png" if order[i] <= SAFE else "radish/fish.png"
+            check(r["texture"] == want and r["position"] == [xs[i], ys[i] + 40],
+                  f"{where}: radish {i}: {r['texture']} at {r['position']}")
+        # The front sky stops at game over; the rear one scrolls on.
+        front = (child(ended, 32)["position"], child(later, 32)["position"])
+        rear = (child(ended, 39)["position"], child(later, 39)["position"])
+        check(front[0] == front[1], f"{where}: the front sky moved after game over: {front}")
+        check(rear[1][0] < rear[0][0] - 50, f"{where}: the rear sky stopped: {rear}")
     if game == "dog":
         check(child(ended, 31)["texture"] == "dog/doghead.png" and child(ended, 31)["scale"] ==
               [1, 1], f"{where}: the dog is not at rest: {child(ended, 31)}")
@@ -240,4 +265,4 @@ for game in GAMES:
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("egg, dog and balloon games through the command line: 6 passed, 0 failed")
+print("the four games through the command line: 8 passed, 0 failed")
