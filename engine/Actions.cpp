@@ -408,7 +408,7 @@ void FrameAnimation::update(float t) {
   if (i == shown_) return;
   shown_ = i;
   const Ref<Texture>& tex = frames[size_t(i)];
-  static_cast<Sprite*>(target_)->setFrame(tex, {0, 0, float(tex->width()), float(tex->height())});
+  static_cast<Sprite*>(target_)->setFrame(tex, Rect(0, 0, tex->size().width, tex->size().height));
 }
 
 Ref<Action> FrameAnimation::clone() const {

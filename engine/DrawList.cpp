@@ -23,8 +23,10 @@ void DrawList::push(const Texture* texture) {
 void DrawList::addQuad(const Texture* texture, const Transform& t, Size size, const Rect& px,
                        uint8_t opacity) {
   if (opacity == 0) return;
-  const float tw = texture && texture->width() > 0 ? float(texture->width()) : 1;
-  const float th = texture && texture->height() > 0 ? float(texture->height()) : 1;
+  // Texture rectangles are in design pixels, whatever density the picture was made at.
+  const Size design = texture ? texture->size() : Size(1, 1);
+  const float tw = design.width > 0 ? design.width : 1;
+  const float th = design.height > 0 ? design.height : 1;
   const float u0 = px.minX() / tw, u1 = px.maxX() / tw;
   const float v0 = px.minY() / th, v1 = px.maxY() / th;
   push(texture);

@@ -37,7 +37,8 @@ const Texture* ImageButton::currentImage() const {
 
 const Texture* ImageButton::drawnTexture(Rect& rect) const {
   const Texture* t = currentImage();
-  rect = {0, 0, float(t->width()), float(t->height())};
+  const Size s = t->size();
+  rect = {0, 0, s.width, s.height};
   return t;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/Resources.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 namespace engine {
@@ -8,10 +10,16 @@ std::string& rootRef() {
   static std::string r = "res";
   return r;
 }
+// Looked up once per root: the folders do not come and go while the game runs.
+int& presentRef() {
+  static int present = -1;
+  return present;
+}
 }  // namespace
 
 void Resources::setRoot(std::string root) {
   rootRef() = std::move(root);
+  presentRef() = -1;
 }
 const std::string& Resources::root() {
   return rootRef();
@@ -32,6 +40,28 @@ bool Resources::readFile(const std::string& relative, std::vector<uint8_t>& out)
   bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::string Resources::picturePath(const std::string& name, int density) {
+  if (!name.empty() && name[0] == '/') return name;
+  return std::to_string(density) + "x/" + name;
+}
+
+unsigned Resources::densitiesPresent() {
+  int& present = presentRef();
+  if (present < 0) {
+    present = 0;
+    for (int d = 1; d <= kMaxDensity; ++d) {
+      struct stat st {};
+      const std::string dir = fullPath(std::to_string(d) + "x");
+      if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) present |= 1 << (d - 1);
+    }
+  }
+  return unsigned(present);
 }
 
 }  // namespace engine

@@ -7,14 +7,21 @@
 namespace engine {
 
 // Pictures and sounds are found under one resource root (the build's resource folder by
-// default, or a folder given on the command line). Paths are relative to it ("main/main.png").
+// default, or a folder given on the command line). Paths are relative to it
+// ("music/click.wav"). Pictures are kept in one folder per density: the picture
+// "main/main.png" made at 2 pixels per design pixel is "2x/main/main.png".
 class Resources {
  public:
+  static constexpr int kMaxDensity = 3;
   static void setRoot(std::string root);
   static const std::string& root();
   static std::string fullPath(const std::string& relative);
   // Reads a whole file; false when it is missing or unreadable.
   static bool readFile(const std::string& relative, std::vector<uint8_t>& out);
+  // The file of a picture at a density (an absolute path is its own file).
+  static std::string picturePath(const std::string& name, int density);
+  // A bit for each density whose folder is under the root (bit d-1 for density d).
+  static unsigned densitiesPresent();
 };
 
 }  // namespace engine

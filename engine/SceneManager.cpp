@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/Observer.h"
+#include "engine/Resources.h"
 
 namespace engine {
 
@@ -13,10 +14,30 @@ SceneManager& SceneManager::instance() {
   return *sm;
 }
 
-SceneManager::SceneManager() = default;
+SceneManager::SceneManager() {
+  textures_.setDensityChooser([] { return SceneManager::instance().wantedDensity(); });
+}
 
 Size SceneManager::winSize() const {
   return view_ ? view_->designSize() : Size();
+}
+
+float SceneManager::contentScale() const {
+  const Size design = winSize();
+  Size screen = screenPixels_;
+  if (!(screen.width > 0 && screen.height > 0) && view_) screen = view_->frameSize();
+  if (!(design.width > 0 && design.height > 0) || !(screen.width > 0 && screen.height > 0))
+    return 1;
+  return std::min(screen.width / design.width, screen.height / design.height);
+}
+
+int SceneManager::wantedDensity() const {
+  if (forcedDensity_ > 0) return std::min(forcedDensity_, Resources::kMaxDensity);
+  return densityForScale(contentScale(), Resources::densitiesPresent());
+}
+
+void SceneManager::updateDensity() {
+  textures_.setDensity(wantedDensity());
 }
 
 void SceneManager::announce(Scene* scene, bool fade, float duration) {
@@ -99,6 +120,7 @@ void SceneManager::applyPending() {
     running_->onEnter();
     old.reset();
     evictUnusedTextures();
+    updateDensity();
   }
 }
 
@@ -117,6 +139,7 @@ void SceneManager::finishTransition() {
   }
   old.reset();
   evictUnusedTextures();
+  updateDensity();
 }
 
 void SceneManager::frame(float dt) {
@@ -149,6 +172,8 @@ void SceneManager::purge() {
   dispatcher_.removeAllListeners();
   dispatcher_.setEnabled(true);
   textures_.removeAll();
+  screenPixels_ = Size();
+  forcedDensity_ = 0;
   animating_ = true;
   endRequested_ = false;
 }

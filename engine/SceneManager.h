@@ -52,6 +52,17 @@ class SceneManager {
   // During the first half of a fade the outgoing scene is what is seen.
   bool showsOutgoing() const;
 
+  // The pixels frames are drawn into, as the platform reports them (a window's drawable, a
+  // canvas); until one is reported, the view's screen.
+  void setScreenPixels(Size pixels) { screenPixels_ = pixels; }
+  // Screen pixels per design pixel, with the design area fitted into the screen.
+  float contentScale() const;
+  // One density for the whole run whatever the screen; 0 lets the screen choose.
+  void forceDensity(int density) { forcedDensity_ = density; }
+  // The density the screen asks for now among those present, or the forced one. Pictures are
+  // loaded at it from the first one on; a change takes effect at the next scene change.
+  int wantedDensity() const;
+
   TextureCache& textureCache() { return textures_; }
   Scheduler& scheduler() { return scheduler_; }
   ActionManager& actionManager() { return actions_; }
@@ -68,6 +79,7 @@ class SceneManager {
   void applyPending();
   void finishTransition();
   void evictUnusedTextures();
+  void updateDensity();
   void announce(Scene* scene, bool fade, float duration);
 
   Ref<View> view_;
@@ -81,6 +93,8 @@ class SceneManager {
   double animationInterval_ = 1.0 / 60;
   bool animating_ = true;
   bool endRequested_ = false;
+  Size screenPixels_;
+  int forcedDensity_ = 0;
 
   TextureCache textures_;
   Scheduler scheduler_;

@@ -13,7 +13,7 @@ Ref<Sprite> Sprite::create(const std::string& file, const Rect& rect) {
 }
 
 Ref<Sprite> Sprite::createWithTexture(const Ref<Texture>& texture) {
-  Rect whole = texture ? Rect(0, 0, float(texture->width()), float(texture->height())) : Rect();
+  Rect whole = texture ? Rect(0, 0, texture->size().width, texture->size().height) : Rect();
   return createWithTexture(texture, whole);
 }
 

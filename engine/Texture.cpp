@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/Log.h"
@@ -10,12 +11,13 @@
 namespace engine {
 
 Texture::Texture(std::string name, int width, int height, std::vector<uint8_t> pixels,
-                 bool placeholder)
+                 bool placeholder, int density)
     : name_(std::move(name)),
       width_(width),
       height_(height),
       pixels_(std::move(pixels)),
-      placeholder_(placeholder) {}
+      placeholder_(placeholder),
+      density_(density > 0 ? density : 1) {}
 
 namespace {
 Texture::ReleaseHook gReleaseHook = nullptr;
@@ -31,6 +33,23 @@ Texture::~Texture() {
 
 void Texture::releasePixels() {
   std::vector<uint8_t>().swap(pixels_);
+}
+
+std::vector<uint8_t> Texture::takePixels() {
+  std::vector<uint8_t> out;
+  out.swap(pixels_);
+  return out;
+}
+
+void Texture::replace(int width, int height, std::vector<uint8_t> pixels, bool placeholder,
+                      int density) {
+  if (gpuHandle != 0 && gReleaseHook) gReleaseHook(*this);
+  gpuHandle = 0;
+  width_ = width;
+  height_ = height;
+  pixels_ = std::move(pixels);
+  placeholder_ = placeholder;
+  density_ = density > 0 ? density : 1;
 }
 
 namespace {
@@ -91,47 +110,99 @@ std::vector<uint8_t> placeholderPixels() {
 
 }  // namespace
 
+int densityForScale(float contentScale, unsigned presentMask) {
+  int wanted = 3;
+  if (!(contentScale > 1.25f))  // a scale that is not a number asks for the least
+    wanted = 1;
+  else if (contentScale <= 2.5f)
+    wanted = 2;
+  if (presentMask & (1u << (wanted - 1)) || (presentMask & 7u) == 0) return wanted;
+  for (int step = 1; step < Resources::kMaxDensity; ++step) {
+    const int up = wanted + step, down = wanted - step;
+    if (up <= Resources::kMaxDensity && presentMask & (1u << (up - 1))) return up;
+    if (down >= 1 && presentMask & (1u << (down - 1))) return down;
+  }
+  return wanted;
+}
+
 TextureCache::~TextureCache() = default;
 
-Ref<Texture> TextureCache::addImage(const std::string& path) {
-  auto it = textures_.find(path);
-  if (it != textures_.end()) return it->second;
+int TextureCache::density() {
+  if (density_ == 0) setDensity(chooser_ ? chooser_() : 1);
+  return density_;
+}
 
+void TextureCache::setDensity(int density) {
+  density = std::clamp(density, 1, Resources::kMaxDensity);
+  if (density == density_) return;
+  density_ = density;
+  logWrite(kLogInfo, kEngineLogTag, "pictures at %dx", density);
+  for (auto& [path, entry] : textures_) {
+    if (entry.density == density) continue;
+    entry.density = density;
+    load(path, density, entry.texture.get());
+  }
+}
+
+Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* into) {
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
-  Ref<Texture> tex;
-  if (!Resources::readFile(path, bytes)) {
+  // Only the density asked for is read, and a lower one only where that one is missing.
+  const bool absolute = !path.empty() && path[0] == '/';
+  int from = absolute ? 1 : density;
+  bool found = Resources::readFile(Resources::picturePath(path, from), bytes);
+  while (!found && from > 1) found = Resources::readFile(Resources::picturePath(path, --from), bytes);
+  bool ok = false;
+  if (!found) {
     logWrite(kLogError, kEngineLogTag, "picture %s: missing or unreadable, drawn as a placeholder",
              path.c_str());
   } else if (!decodeImage(bytes.data(), bytes.size(), w, h, rgba)) {
     logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn as a placeholder",
              path.c_str());
   } else {
-    tex = make<Texture>(path, w, h, std::move(rgba), false);
+    ok = true;
+    if (from != density && !absolute)
+      logWrite(kLogWarn, kEngineLogTag, "picture %s: not made at %dx, drawn from %dx",
+               path.c_str(), density, from);
   }
-  if (!tex) {
-    tex = make<Texture>(path, Texture::kPlaceholderSize, Texture::kPlaceholderSize,
-                        placeholderPixels(), true);
+  if (!ok) {
+    w = h = Texture::kPlaceholderSize;
+    rgba = placeholderPixels();
+    from = 1;
   }
-  if (!keepPixels_) tex->releasePixels();
-  textures_.emplace(path, tex);
+  if (!keepPixels_) std::vector<uint8_t>().swap(rgba);
+  if (into) {
+    into->replace(w, h, std::move(rgba), !ok, from);
+    return Ref<Texture>(into);
+  }
+  return make<Texture>(path, w, h, std::move(rgba), !ok, from);
+}
+
+Ref<Texture> TextureCache::addImage(const std::string& path) {
+  auto it = textures_.find(path);
+  if (it != textures_.end()) return it->second.texture;
+  const int d = density();
+  Ref<Texture> tex = load(path, d, nullptr);
+  textures_.emplace(path, Entry{tex, d});
   return tex;
 }
 
 Texture* TextureCache::find(const std::string& path) const {
   auto it = textures_.find(path);
-  return it == textures_.end() ? nullptr : it->second.get();
+  return it == textures_.end() ? nullptr : it->second.texture.get();
 }
 
 void TextureCache::removeAll() {
   textures_.clear();
+  density_ = 0;
 }
 
 size_t TextureCache::removeUnused() {
   size_t removed = 0;
   for (auto it = textures_.begin(); it != textures_.end();) {
-    if (it->second->refCount() == 1 && !it->second->isPlaceholder()) {
+    const Texture& t = *it->second.texture;
+    if (t.refCount() == 1 && !t.isPlaceholder()) {
       it = textures_.erase(it);
       ++removed;
     } else {
@@ -143,7 +214,7 @@ size_t TextureCache::removeUnused() {
 
 size_t TextureCache::byteSize() const {
   size_t total = 0;
-  for (const auto& [name, tex] : textures_) total += tex->byteSize();
+  for (const auto& [name, entry] : textures_) total += entry.texture->byteSize();
   return total;
 }
 

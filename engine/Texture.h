@@ -12,18 +12,29 @@ namespace engine {
 
 // A decoded picture. Its pixels (RGBA, 8 bits each, rows from the top) stay in memory until
 // a renderer has uploaded them, or are dropped at once where nothing draws.
+//
+// A picture is made at several densities: at density d it has d pixels per design pixel.
+// Everything outside the renderer sees its design size, so layouts, hit rectangles and
+// texture rectangles are the same whichever density was loaded.
 class Texture : public RefCounted {
  public:
-  Texture(std::string name, int width, int height, std::vector<uint8_t> pixels, bool placeholder);
+  Texture(std::string name, int width, int height, std::vector<uint8_t> pixels, bool placeholder,
+          int density = 1);
   ~Texture() override;
 
   const std::string& name() const { return name_; }
+  // The size of its pixels, as the renderer uploads them.
   int width() const { return width_; }
   int height() const { return height_; }
-  Size size() const { return {float(width_), float(height_)}; }
+  // Pixels per design pixel.
+  int density() const { return density_; }
+  // The size in design pixels: what sprites, buttons and texture rectangles measure.
+  Size size() const { return {float(width_) / float(density_), float(height_) / float(density_)}; }
   bool isPlaceholder() const { return placeholder_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   void releasePixels();
+  // Hands the CPU copy over (to a renderer that uploads it and has no further use for it).
+  std::vector<uint8_t> takePixels();
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
 
   // Renderer's handle (a GPU texture name); 0 until uploaded.
@@ -37,11 +48,16 @@ class Texture : public RefCounted {
   static constexpr int kPlaceholderSize = 100;
 
  private:
+  friend class TextureCache;
+  // The same picture at another density: its GPU copy, if any, goes with the old pixels.
+  void replace(int width, int height, std::vector<uint8_t> pixels, bool placeholder, int density);
+
   std::string name_;
   int width_;
   int height_;
   std::vector<uint8_t> pixels_;
   bool placeholder_;
+  int density_;
 };
 
 // Decodes PNG (and the other formats the decoder knows) from memory. False for empty,
@@ -49,12 +65,20 @@ class Texture : public RefCounted {
 bool decodeImage(const uint8_t* data, size_t size, int& width, int& height,
                  std::vector<uint8_t>& rgba);
 
+// Which density to load for a screen: 1 up to a content scale (screen pixels per design pixel)
+// of 1.25, 2 up to 2.5, 3 above; when that one is not among those present (a bit per density,
+// bit d-1 for density d), the nearest present one, the higher of two as near. With none
+// present, the one the scale asks for.
+int densityForScale(float contentScale, unsigned presentMask);
+
 // Textures by file name: loaded on first use, shared afterwards.
 class TextureCache {
  public:
   TextureCache() = default;
   ~TextureCache();
-  // Never null: a bad picture gives one log line and the placeholder.
+  // Never null: a bad picture gives one log line and the placeholder. The picture is read at
+  // the cache's density; one missing there comes from the next lower density that has it,
+  // with one log line.
   Ref<Texture> addImage(const std::string& path);
   Texture* find(const std::string& path) const;
   void removeAll();
@@ -70,10 +94,27 @@ class TextureCache {
   void setEvictUnused(bool on) { evictUnused_ = on; }
   bool evictsUnused() const { return evictUnused_; }
 
+  // The density pictures are loaded at. Until it is set, the first picture asks the chooser
+  // (the scene manager, which knows the screen), or takes 1 without one. Changing it reloads
+  // the pictures held now at the new density, in place: whoever holds one keeps it, at the
+  // same design size.
+  void setDensity(int density);
+  int density();
+  using DensityChooser = int (*)();
+  void setDensityChooser(DensityChooser chooser) { chooser_ = chooser; }
+
  private:
-  std::unordered_map<std::string, Ref<Texture>> textures_;
+  struct Entry {
+    Ref<Texture> texture;
+    int density;  // the density it was asked for (a fallback is loaded from a lower one)
+  };
+  Ref<Texture> load(const std::string& path, int density, Texture* into);
+
+  std::unordered_map<std::string, Entry> textures_;
   bool keepPixels_ = true;
   bool evictUnused_ = false;
+  int density_ = 0;  // 0: not chosen yet
+  DensityChooser chooser_ = nullptr;
 };
 
 }  // namespace engine

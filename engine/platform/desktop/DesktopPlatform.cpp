@@ -44,6 +44,7 @@ class DesktopPlatform : public Platform {
  private:
   bool translate(const SDL_Event& e, InputEvent& out);
   void fitWindowTo(Size design);
+  void reportDrawable();
   Letterbox windowLetterbox() const;
   void openController(int deviceIndex);
 
@@ -54,6 +55,7 @@ class DesktopPlatform : public Platform {
   DesktopAudio audio_;
   AdBanner banner_;
   std::vector<SDL_GameController*> controllers_;
+  Size screen_;         // the device's screen in pixels, as the command line gives it
   Size sizedFor_;       // the design size the window was last sized for
   bool shown_ = false;  // shown at the first frame, once the design size is known
   bool firstFrameStamped_ = false;
@@ -105,9 +107,8 @@ bool DesktopPlatform::open(const PlatformConfig& config) {
   // The window starts as a 540-wide design of that screen would be, which is what the app
   // asks for as a rule, so that it seldom has to change size at the first frame (where the
   // design size is known for sure).
-  const Size screen(float(std::max(config.screenWidth, 1)),
-                    float(std::max(config.screenHeight, 1)));
-  const Size shape = fixedWidthDesignSize(screen, 540);
+  screen_ = Size(float(std::max(config.screenWidth, 1)), float(std::max(config.screenHeight, 1)));
+  const Size shape = fixedWidthDesignSize(screen_, 540);
   window_ = SDL_CreateWindow(
       config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(shape.width),
       int(shape.height),
@@ -133,6 +134,7 @@ bool DesktopPlatform::open(const PlatformConfig& config) {
   // when the screen is left, and are decoded again if it comes back.
   SceneManager::instance().textureCache().setEvictUnused(true);
   fitWindowTo(shape);
+  reportDrawable();
 
   audio_.open();
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -159,21 +161,32 @@ void DesktopPlatform::close() {
   shown_ = false;
 }
 
-// The design size scaled to fit the monitor's usable area, never beyond its own size.
+// The device's screen with the design's shape, scaled down to fit the monitor's usable area:
+// a monitor with room shows the screen pixel for pixel, and so at the density it asks for.
 void DesktopPlatform::fitWindowTo(Size design) {
   sizedFor_ = design;
+  const double toScreen = design.width > 0 ? screen_.width / double(design.width) : 1;
+  const Size want(float(design.width * toScreen), float(design.height * toScreen));
   double scale = 1;
   SDL_Rect usable;
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    const double fit = std::min(usable.w / double(design.width), usable.h / double(design.height));
+    const double fit = std::min(usable.w / double(want.width), usable.h / double(want.height));
     // Shrunk a little more than the bare fit, so the title bar stays on the screen too.
     if (fit < 1) scale = fit * 0.95;
   }
-  const int w = std::max(1, int(design.width * scale)), h = std::max(1, int(design.height * scale));
+  const int w = std::max(1, int(want.width * scale)), h = std::max(1, int(want.height * scale));
   SDL_SetWindowSize(window_, w, h);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                         SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+// The drawable, not the window: on a high-density monitor it has more pixels than the
+// window has points, and the pictures' density follows the pixels.
+void DesktopPlatform::reportDrawable() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  SceneManager::instance().setScreenPixels(Size(float(w), float(h)));
 }
 
 Letterbox DesktopPlatform::windowLetterbox() const {
@@ -311,6 +324,7 @@ void DesktopPlatform::present(const DrawList& frame) {
   }
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
+  SceneManager::instance().setScreenPixels(Size(float(w), float(h)));
   renderer_.begin(design, w, h);
   renderer_.add(frame);
   if (banner_.visible()) renderer_.add(banner_.strip(design));

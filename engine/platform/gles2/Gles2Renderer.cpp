@@ -182,7 +182,9 @@ void Gles2Renderer::shutdown() {
 
 uint32_t Gles2Renderer::upload(Texture& texture) {
   const int w = texture.width(), h = texture.height();
-  const std::vector<uint8_t>& px = texture.pixels();
+  // The GPU copy is all that is drawn from: the CPU copy leaves the picture here, and is
+  // premultiplied where it lies rather than copied.
+  std::vector<uint8_t> px = texture.takePixels();
   GLuint name = 0;
   if (px.size() != texture.byteSize() || w <= 0 || h <= 0) {
     // Its pixels were dropped before anything drew it: there is nothing left to show.
@@ -195,17 +197,14 @@ uint32_t Gles2Renderer::upload(Texture& texture) {
       logWrite(kLogWarn, kTag, "picture %s: %dx%d is over this GPU's limit of %d",
                texture.name().c_str(), w, h, maxTextureSize_);
     // Premultiplied once here, so that blending and filtering are right (see the header).
-    std::vector<uint8_t> premultiplied(px);
-    for (size_t i = 0; i < premultiplied.size(); i += 4) {
-      const unsigned a = premultiplied[i + 3];
+    for (size_t i = 0; i < px.size(); i += 4) {
+      const unsigned a = px[i + 3];
       if (a == 255) continue;
-      for (size_t c = 0; c < 3; ++c)
-        premultiplied[i + c] = uint8_t((premultiplied[i + c] * a + 127) / 255);
+      for (size_t c = 0; c < 3; ++c) px[i + c] = uint8_t((px[i + c] * a + 127) / 255);
     }
-    name = makeTexture(w, h, premultiplied.data());
+    name = makeTexture(w, h, px.data());
   }
   texture.gpuHandle = name;
-  texture.releasePixels();
   resident_.push_back(&texture);
   ++uploads_;
   return name;

@@ -132,6 +132,8 @@ void SceneDump::writeFields(JsonWriter& w) {
   w.beginObject();
   w.field("listeners", double(sm.eventDispatcher().listenerCount()));
   w.field("running", sm.isAnimating());
+  // The one field that differs between runs at different densities.
+  w.field("density", sm.textureCache().density());
   w.endObject();
 }
 
