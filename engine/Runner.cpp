@@ -48,6 +48,8 @@ void Runner::setUp(const Setup& setup) {
   Resources::setRoot(setup.resourceRoot);
   seedRandom(setup.seed);
   sm.textureCache().setKeepPixels(setup.keepPixels);
+  sm.forceDensity(setup.density);
+  sm.setScreenPixels(Size());  // until the platform reports its own
   Platform* devices = setup.platformDevices ? platform_.get() : nullptr;
   AudioEngine::instance().setBackend(devices);
   Device::setBackend(devices);

@@ -36,6 +36,8 @@ class Runner {
     uint64_t seed = 1;
     // A renderer needs the pictures' pixels; a run that draws nothing needs only their sizes.
     bool keepPixels = false;
+    // The pictures' density for the whole run; 0: the screen chooses.
+    int density = 0;
     // present() builds the draw list (and hands it to the platform, if any).
     bool draws = false;
     // Left empty when the app's launch lays the design resolution on the device's view; a run

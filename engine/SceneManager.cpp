@@ -172,8 +172,6 @@ void SceneManager::purge() {
   dispatcher_.removeAllListeners();
   dispatcher_.setEnabled(true);
   textures_.removeAll();
-  screenPixels_ = Size();
-  forcedDensity_ = 0;
   animating_ = true;
   endRequested_ = false;
 }

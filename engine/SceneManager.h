@@ -71,7 +71,8 @@ class SceneManager {
   // One frame: a pending replacement takes effect, then (while the loop runs) actions,
   // the transition and scheduled callbacks advance by dt.
   void frame(float dt);
-  // Lets go of every scene, action, callback, listener and texture.
+  // Lets go of every scene, action, callback, listener and texture (the screen's pixels and a
+  // forced density stay: they belong to the run, and the pictures' density is chosen anew).
   void purge();
 
  private:

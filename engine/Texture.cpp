@@ -73,14 +73,22 @@ bool pngChunksFit(const uint8_t* d, size_t n) {
 
 }  // namespace
 
-bool decodeImage(const uint8_t* data, size_t size, int& width, int& height,
-                 std::vector<uint8_t>& rgba) {
+bool readImageSize(const uint8_t* data, size_t size, int& width, int& height) {
   if (!data || size == 0 || size > size_t(1) << 30) return false;
   if (!pngChunksFit(data, size)) return false;
   int w = 0, h = 0, channels = 0;
   // Refuse absurd sizes before decoding: a few bytes of header must not cost gigabytes.
   if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) return false;
   if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+bool decodeImage(const uint8_t* data, size_t size, int& width, int& height,
+                 std::vector<uint8_t>& rgba) {
+  int w = 0, h = 0, channels = 0;
+  if (!readImageSize(data, size, w, h)) return false;
   stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
   if (!px) return false;
   width = w;
@@ -157,7 +165,8 @@ Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* i
   if (!found) {
     logWrite(kLogError, kEngineLogTag, "picture %s: missing or unreadable, drawn as a placeholder",
              path.c_str());
-  } else if (!decodeImage(bytes.data(), bytes.size(), w, h, rgba)) {
+  } else if (keepPixels_ ? !decodeImage(bytes.data(), bytes.size(), w, h, rgba)
+                         : !readImageSize(bytes.data(), bytes.size(), w, h)) {
     logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn as a placeholder",
              path.c_str());
   } else {

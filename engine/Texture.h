@@ -64,6 +64,9 @@ class Texture : public RefCounted {
 // truncated or garbage data.
 bool decodeImage(const uint8_t* data, size_t size, int& width, int& height,
                  std::vector<uint8_t>& rgba);
+// The size alone, from the header, once the file's structure holds (for a PNG: every chunk
+// fits and it ends); false where decodeImage would refuse for the same reasons.
+bool readImageSize(const uint8_t* data, size_t size, int& width, int& height);
 
 // Which density to load for a screen: 1 up to a content scale (screen pixels per design pixel)
 // of 1.25, 2 up to 2.5, 3 above; when that one is not among those present (a bit per density,
@@ -84,7 +87,8 @@ class TextureCache {
   void removeAll();
   size_t count() const { return textures_.size(); }
   size_t byteSize() const;
-  // Where nothing is drawn (headless), decoded pixels are dropped once the size is known.
+  // Where nothing is drawn (headless), a picture is not decoded: its size is read from the
+  // file's header once the file's structure has been checked.
   void setKeepPixels(bool keep) { keepPixels_ = keep; }
   // Drops the pictures that nothing but the cache holds (the placeholders of bad pictures
   // stay, so each is reported once). Returns how many went.

@@ -1,5 +1,6 @@
-// Checks the built pictures and sounds the game loads: every file is there, every picture has
-// the pixel size its scene's layout assumes (and the few pixel facts the scenes rely on), and
+// Checks the built pictures and sounds the game loads: every file is there at every density,
+// every picture has the design size its scene's layout assumes times the density (and the
+// few pixel facts the scenes rely on), and
 // every sound is a well-formed, audible file of a plausible length. Also checks that soundgen
 // refuses a broken recipe instead of guessing.
 //
@@ -32,6 +33,12 @@ namespace {
 
 fs::path gRes;
 fs::path gSoundgen;
+// The densities the build makes.
+constexpr int kDensities[] = {1, 2, 3};
+
+fs::path picture(int density, const std::string& rel) {
+  return gRes / (std::to_string(density) + "x") / rel;
+}
 
 std::vector<unsigned char> readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -157,25 +164,28 @@ std::optional<PngSize> pngSize(const std::vector<unsigned char>& b) {
 }
 
 // One item per call, so a fatal check on one file still lets the rest be reported.
-void checkPicture(const Picture& p) {
-  SCOPED_TRACE(p.path);
-  const auto bytes = readFile(gRes / p.path);
+void checkPicture(const Picture& p, int density) {
+  SCOPED_TRACE(std::to_string(density) + "x/" + p.path);
+  const auto bytes = readFile(picture(density, p.path));
   ASSERT_FALSE(bytes.empty()) << "missing or empty";
   const auto size = pngSize(bytes);
   ASSERT_TRUE(size) << "not a PNG";
-  EXPECT_EQ(size->width, p.width);
-  EXPECT_EQ(size->height, p.height);
+  EXPECT_EQ(size->width, p.width * density);
+  EXPECT_EQ(size->height, p.height * density);
 }
 
-TEST(Pictures, EveryPictureExistsAtItsLayoutSize) {
-  for (const Picture& p : kPictures) checkPicture(p);
+TEST(Pictures, EveryPictureExistsAtItsLayoutSizeAtEveryDensity) {
+  for (int d : kDensities)
+    for (const Picture& p : kPictures) checkPicture(p, d);
 }
 
 TEST(Pictures, AllTwentyOneCountPicturesExist) {
   std::vector<std::string> names;
   for (int n = 0; n <= 20; ++n) names.push_back("number/number_" + std::to_string(n) + ".png");
-  for (const std::string& name : names) checkPicture({name.c_str(), 90, 90});
-  EXPECT_FALSE(fs::exists(gRes / "number/number_21.png")) << "no count above 20 exists";
+  for (int d : kDensities) {
+    for (const std::string& name : names) checkPicture({name.c_str(), 90, 90}, d);
+    EXPECT_FALSE(fs::exists(picture(d, "number/number_21.png"))) << "no count above 20 exists";
+  }
 }
 
 // Decoded RGBA pixels of a built picture.
@@ -186,36 +196,46 @@ struct Pixels {
   const unsigned char* at(int x, int y) const { return data.get() + 4 * (y * width + x); }
 };
 
-Pixels decode(const char* rel) {
+Pixels decode(int density, const char* rel) {
   Pixels p;
   int channels = 0;
-  p.data.reset(stbi_load((gRes / rel).c_str(), &p.width, &p.height, &channels, 4));
+  p.data.reset(stbi_load(picture(density, rel).c_str(), &p.width, &p.height, &channels, 4));
   return p;
 }
 
-// What the scenes rely on beyond the size: the skies wrap seamlessly as they scroll, the
-// radish field lets the sky show through its top, and the curtain is one flat colour.
-TEST(Pictures, SkiesRepeatEvery1815PixelsAndTheFieldTopIsClear) {
+// What the scenes rely on beyond the size, at every density: the skies wrap seamlessly as
+// they scroll, the radish field lets the sky show through its top, and the curtain is one
+// flat colour.
+class PixelFacts : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Densities, PixelFacts, testing::ValuesIn(kDensities));
+
+TEST_P(PixelFacts, SkiesRepeatEvery1815DesignPixelsAndTheFieldTopIsClear) {
+  const int d = GetParam();
   for (const char* sky : {"radish/sky.png", "radish/sky_3.png"}) {
     SCOPED_TRACE(sky);
-    const Pixels p = decode(sky);
+    const Pixels p = decode(d, sky);
     ASSERT_TRUE(p.data) << "cannot decode";
-    ASSERT_GE(p.width, 1816);
+    ASSERT_GE(p.width, 1816 * d);
+    // Antialiasing may round an outline pixel of the copy a few levels apart; a seam
+    // would show as far more.
     int differing = 0;
     for (int y = 0; y < p.height; ++y)
-      differing += !std::equal(p.at(0, y), p.at(0, y) + 4, p.at(1815, y));
-    EXPECT_EQ(differing, 0) << "column 0 and column 1815 must match";
+      for (int x = 0; x < d; ++x) {
+        const unsigned char *a = p.at(x, y), *b = p.at(1815 * d + x, y);
+        for (int c = 0; c < 4; ++c) differing += std::abs(a[c] - b[c]) > 6;
+      }
+    EXPECT_EQ(differing, 0) << "the first column of pixels and the one 1815 design pixels on";
   }
 
-  const Pixels field = decode("radish/background.png");
+  const Pixels field = decode(d, "radish/background.png");
   ASSERT_TRUE(field.data);
   int opaque = 0;
-  for (int y = 0; y < 300; ++y)
+  for (int y = 0; y < 300 * d; ++y)
     for (int x = 0; x < field.width; ++x) opaque += field.at(x, y)[3] != 0;
-  EXPECT_EQ(opaque, 0) << "the top 300 rows must be transparent for the sky";
+  EXPECT_EQ(opaque, 0) << "the top 300 design rows must be transparent for the sky";
   EXPECT_EQ(field.at(field.width / 2, field.height - 1)[3], 255) << "the soil is opaque";
 
-  const Pixels curtain = decode("common/stop.png");
+  const Pixels curtain = decode(d, "common/stop.png");
   ASSERT_TRUE(curtain.data);
   int off = 0;
   for (int y = 0; y < curtain.height; ++y)

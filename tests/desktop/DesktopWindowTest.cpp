@@ -330,7 +330,8 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
 // A picture of the game's own, as the build made it.
 Image resource(const char* path) {
   Image img;
-  EXPECT_TRUE(img.load(std::string(PARTYGAME_RES_DIR) + "/" + path)) << path;
+  // The window under test is under 1.25 screen pixels per design pixel: 1x pictures.
+  EXPECT_TRUE(img.load(std::string(PARTYGAME_RES_DIR) + "/1x/" + path)) << path;
   return img;
 }
 

@@ -42,7 +42,7 @@ std::string writeTemp(const std::string& name, const Bytes& b) {
 class Pictures : public testing_support::EngineFixture {};
 
 TEST_F(Pictures, DecodeRefusesEmptyTruncatedAndGarbage) {
-  const Bytes png = readResource("common/back.png");
+  const Bytes png = readResource("1x/common/back.png");
   ASSERT_GT(png.size(), 200u);
   struct Case {
     const char* what;
@@ -74,6 +74,7 @@ TEST_F(Pictures, DecodeRefusesEmptyTruncatedAndGarbage) {
 
 TEST_F(Pictures, BadPictureLogsOnceAndIsASharedPlaceholder) {
   TextureCache& cache = SceneManager::instance().textureCache();
+  cache.density();  // the line saying which density is chosen comes before those counted
   const std::string garbage = writeTemp("garbage.png", text("no picture here"));
   for (const std::string& path : {std::string("nowhere/missing.png"), garbage}) {
     SCOPED_TRACE(path);

@@ -262,8 +262,10 @@ def case_dump():
     check("shared" not in before, "no shared record before it exists", r.context())
     check(after["shared"] == {"clicks": 1, "winSize": [540, 960]}, "shared record",
           r.context())
-    check(before["engine"] == {"listeners": 3, "running": True},
-          "menu, key and touch listeners", r.context())
+    # The test pictures are made at 1x only: the 1080 x 1920 screen asks for 2x and gets the
+    # nearest there is.
+    check(before["engine"] == {"listeners": 3, "running": True, "density": 1},
+          "menu, key and touch listeners, density", r.context())
     for node in walk(before["scene"]):
         for key, kind in (("position", list), ("anchor", list), ("scale", list),
                           ("children", list), ("visible", bool), ("opacity", int)):

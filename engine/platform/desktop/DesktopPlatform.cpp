@@ -161,19 +161,24 @@ void DesktopPlatform::close() {
   shown_ = false;
 }
 
-// The device's screen with the design's shape, scaled down to fit the monitor's usable area:
-// a monitor with room shows the screen pixel for pixel, and so at the density it asks for.
+// A monitor with room for the device's screen shows it pixel for pixel (in the design's
+// shape), and so at the density the screen asks for. Otherwise the window is the design size,
+// scaled down to fit the monitor's usable area where even that is too big.
 void DesktopPlatform::fitWindowTo(Size design) {
   sizedFor_ = design;
+  // Shrunk a little more than the bare fit, so the title bar stays on the screen too.
+  constexpr double kMargin = 0.95;
   const double toScreen = design.width > 0 ? screen_.width / double(design.width) : 1;
-  const Size want(float(design.width * toScreen), float(design.height * toScreen));
+  Size want = design;
   double scale = 1;
   SDL_Rect usable;
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const double w = usable.w * kMargin, h = usable.h * kMargin;
+    if (toScreen > 1 && design.width * toScreen <= w && design.height * toScreen <= h)
+      want = Size(float(design.width * toScreen), float(design.height * toScreen));
     const double fit = std::min(usable.w / double(want.width), usable.h / double(want.height));
-    // Shrunk a little more than the bare fit, so the title bar stays on the screen too.
-    if (fit < 1) scale = fit * 0.95;
+    if (fit < 1) scale = fit * kMargin;
   }
   const int w = std::max(1, int(want.width * scale)), h = std::max(1, int(want.height * scale));
   SDL_SetWindowSize(window_, w, h);

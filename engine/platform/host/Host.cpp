@@ -60,6 +60,7 @@ bool Host::launch(const std::string& resourceDir) {
   s.screenHeight = options_.screenHeight;
   s.resourceRoot = options_.assetsDir.empty() ? resourceDir + "/res" : options_.assetsDir;
   s.seed = options_.seed ? *options_.seed : clockSeed();
+  s.density = options_.density;
   // Nothing draws headless: a picture's size is all that is needed of it.
   s.keepPixels = windowed_;
   s.draws = windowed_;

@@ -65,6 +65,14 @@ const std::array kTable = {
            if (parseScreen(v, o.screenWidth, o.screenHeight)) return {};
            return quoted(v) + " is not WxH with each side a whole number from 1 to 8192";
          }},
+    Spec{"--density", "D",
+         "pictures made for D pixels per design pixel, 1, 2 or 3 (default: as\n"
+         "the screen's pixels per design pixel asks)",
+         [](std::string_view v, Options& o) -> Result {
+           if (v.size() != 1 || v[0] < '1' || v[0] > '3') return quoted(v) + " is not 1, 2 or 3";
+           o.density = v[0] - '0';
+           return {};
+         }},
     Spec{"--seed", "N", "seed of the random source, 0..18446744073709551615 (default: clock)",
          [](std::string_view v, Options& o) -> Result {
            uint64_t seed = 0;

@@ -23,6 +23,7 @@ class Options {
   bool headless = false;
   int screenWidth = 1080;  // the device's screen in pixels, each side 1..8192
   int screenHeight = 1920;
+  int density = 0;               // 0: chosen from the screen; else the pictures' density
   std::optional<uint64_t> seed;  // unset: seeded from the clock
   bool noJava = false;
   std::string assetsDir;                  // empty: the folder "res" beside the executable
