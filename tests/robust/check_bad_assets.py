@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Damaged pictures and sounds: the game must still run through every screen.
 
-usage: check_bad_assets.py PARTYGAME RES_DIR all|sample DAMAGE
+usage: check_bad_assets.py PARTYGAME RES_DIR all|sample DAMAGE DENSITY
 
 DAMAGE is missing, empty, truncated (the first third kept) or garbage (the same number of
-bytes of noise). The built resources are copied to a temporary folder, damaged there and
-given to the game with --assets.
+bytes of noise). The sounds and the pictures made at DENSITY (1 or 2) are copied to a
+temporary folder, damaged there and given to the game with --assets and --density, so every
+picture the game loads is one of the damaged copies (no lower density is there to fall back
+on).
 
 all: every picture and sound is damaged at once. The monkey (fixed seed) must reach every
   screen and play each game to game over without a broken invariant or a sanitizer report,
@@ -76,17 +78,29 @@ def damage(path, kind, rng):
     open(path, "wb").write(data)
 
 
-def all_files(res):
+DENSITY = "1"
+
+
+def on_disk(name):
+    """The file of a picture or sound as the game names it ("main/main.png")."""
+    return name if name.startswith("music/") else f"{DENSITY}x/{name}"
+
+
+def copy_res(res, to):
+    """The sounds and the pictures at DENSITY; returns the names the game knows them by."""
+    for d in ("music", f"{DENSITY}x"):
+        shutil.copytree(os.path.join(res, d), os.path.join(to, d))
     out = []
-    for d, _, files in os.walk(res):
+    for d, _, files in os.walk(to):
         for f in files:
-            out.append(os.path.relpath(os.path.join(d, f), res))
+            rel = os.path.relpath(os.path.join(d, f), to)
+            out.append(rel if rel.startswith("music/") else rel.split("/", 1)[1])
     return sorted(out)
 
 
 def run_monkey(exe, assets, events):
     cmd = [exe, "--headless", "--no-java", "--seed", SEED, "--monkey", str(events),
-           "--assets", assets]
+           "--assets", assets, "--density", DENSITY]
     p = subprocess.run(cmd, capture_output=True, text=True, timeout=1800)
     lines = [json.loads(l) for l in p.stdout.splitlines() if l.startswith("{")]
     return p, lines
@@ -132,7 +146,8 @@ def check_monkey_run(exe, assets, damaged, events, all_games, problems):
 
 
 def check_path(exe, assets, damaged, kind, problems):
-    p = subprocess.run([exe, "--headless", "--no-java", "--seed", SEED, "--assets", assets],
+    p = subprocess.run([exe, "--headless", "--no-java", "--seed", SEED, "--assets", assets,
+                        "--density", DENSITY],
                        input=PATH_SCRIPT, capture_output=True, text=True, timeout=600)
     if p.returncode != 0:
         problems.append(f"scripted run failed (exit {p.returncode}): {p.stderr[-2000:]}")
@@ -149,6 +164,9 @@ def check_path(exe, assets, damaged, kind, problems):
     for f in ("main/main.png", "common/back.png", "music/click.wav"):
         if counts.get(f) != 1:
             problems.append(f"{f} was used on the path but not reported by one line")
+    densities = {d["engine"]["density"] for d in lines if d.get("type") == "dump"}
+    if densities != {int(DENSITY)}:
+        problems.append(f"the dumps name densities {densities}, not {DENSITY}")
     screens = [d["scene"]["children"][0].get("class") for d in lines if d.get("type") == "dump"]
     if screens != ["HelloWorld", "RadishScene", "GameScene"]:
         problems.append(f"the path went through {screens}")
@@ -160,17 +178,17 @@ def check_path(exe, assets, damaged, kind, problems):
 
 
 def main():
-    exe, res, mode, kind = sys.argv[1:5]
+    global DENSITY
+    exe, res, mode, kind, DENSITY = sys.argv[1:6]
     rng = random.Random(1)
     problems = []
     work = tempfile.mkdtemp(prefix=f"bad-assets-{mode}-{kind}-")
     try:
         if mode == "all":
             assets = os.path.join(work, "res")
-            shutil.copytree(res, assets)
-            damaged = all_files(assets)
+            damaged = copy_res(res, assets)
             for f in damaged:
-                damage(os.path.join(assets, f), kind, rng)
+                damage(os.path.join(assets, on_disk(f)), kind, rng)
             reports = check_monkey_run(exe, assets, damaged, 20000, True, problems)
             if len(reports) < len(damaged) * 3 // 4:
                 problems.append(f"only {len(reports)} of {len(damaged)} damaged files reported")
@@ -178,8 +196,8 @@ def main():
         else:
             for f in SAMPLE:
                 assets = os.path.join(work, f.replace("/", "_"))
-                shutil.copytree(res, assets)
-                damage(os.path.join(assets, f), kind, rng)
+                copy_res(res, assets)
+                damage(os.path.join(assets, on_disk(f)), kind, rng)
                 before = len(problems)
                 reports = check_monkey_run(exe, assets, [f], 6000, False, problems)
                 if len(reports.get(f, [])) != 1:
