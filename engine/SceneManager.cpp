@@ -147,7 +147,12 @@ void SceneManager::frame(float dt) {
   applyPending();
   actions_.update(dt);
   if (inTransition()) {
+    const bool wasShowingOutgoing = showsOutgoing();
     transitionElapsed_ += double(dt);
+    // From the middle of a fade on, the scene being left is no longer seen: the pictures'
+    // copies go, and what the incoming scene draws is decoded as it is first drawn, so the
+    // two scenes' pictures are never in memory together.
+    if (wasShowingOutgoing && !showsOutgoing()) textures_.unloadAll();
     if (transitionElapsed_ + IntervalAction::kTimeEpsilon >= double(transitionDuration_))
       finishTransition();
   }

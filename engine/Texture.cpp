@@ -41,15 +41,37 @@ std::vector<uint8_t> Texture::takePixels() {
   return out;
 }
 
-void Texture::replace(int width, int height, std::vector<uint8_t> pixels, bool placeholder,
-                      int density) {
+void Texture::unload() {
+  if (source_ == Source::Given) return;
   if (gpuHandle != 0 && gReleaseHook) gReleaseHook(*this);
   gpuHandle = 0;
+  releasePixels();
+}
+
+void Texture::reset(int width, int height, Source source, int density) {
+  source_ = Source::File;  // so that unload lets go of whatever it had
+  unload();
   width_ = width;
   height_ = height;
-  pixels_ = std::move(pixels);
-  placeholder_ = placeholder;
+  source_ = source;
+  placeholder_ = source == Source::Placeholder;
   density_ = density > 0 ? density : 1;
+}
+
+Ref<Texture> Texture::fromFile(std::string name, int width, int height, int density,
+                               bool decodable) {
+  auto t = make<Texture>(std::move(name), width, height, std::vector<uint8_t>(), false, density);
+  t->source_ = Source::File;
+  t->decodable_ = decodable;
+  return t;
+}
+
+Ref<Texture> Texture::placeholder(std::string name, bool decodable) {
+  auto t = make<Texture>(std::move(name), kPlaceholderSize, kPlaceholderSize,
+                         std::vector<uint8_t>(), true, 1);
+  t->source_ = Source::Placeholder;
+  t->decodable_ = decodable;
+  return t;
 }
 
 namespace {
@@ -118,6 +140,23 @@ std::vector<uint8_t> placeholderPixels() {
 
 }  // namespace
 
+bool Texture::ensurePixels() {
+  if (!pixels_.empty() || source_ == Source::Given) return pixels_.size() == byteSize();
+  if (!decodable_) return false;
+  if (source_ == Source::Placeholder) {
+    pixels_ = placeholderPixels();
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+  int w = 0, h = 0;
+  if (!Resources::readFile(Resources::picturePath(name_, density_), bytes) ||
+      !decodeImage(bytes.data(), bytes.size(), w, h, pixels_) || w != width_ || h != height_) {
+    releasePixels();
+    return false;
+  }
+  return true;
+}
+
 int densityForScale(float contentScale, unsigned presentMask) {
   int wanted = 3;
   if (!(contentScale > 1.25f))  // a scale that is not a number asks for the least
@@ -155,38 +194,34 @@ void TextureCache::setDensity(int density) {
 Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* into) {
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
-  std::vector<uint8_t> rgba;
   // Only the density asked for is read, and a lower one only where that one is missing.
   const bool absolute = !path.empty() && path[0] == '/';
   int from = absolute ? 1 : density;
   bool found = Resources::readFile(Resources::picturePath(path, from), bytes);
-  while (!found && from > 1)
-    found = Resources::readFile(Resources::picturePath(path, --from), bytes);
+  while (!found && from > 1) found = Resources::readFile(Resources::picturePath(path, --from), bytes);
   bool ok = false;
   if (!found) {
     logWrite(kLogError, kEngineLogTag, "picture %s: missing or unreadable, drawn as a placeholder",
              path.c_str());
-  } else if (keepPixels_ ? !decodeImage(bytes.data(), bytes.size(), w, h, rgba)
-                         : !readImageSize(bytes.data(), bytes.size(), w, h)) {
+  } else if (!readImageSize(bytes.data(), bytes.size(), w, h)) {
     logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn as a placeholder",
              path.c_str());
   } else {
     ok = true;
     if (from != density && !absolute)
-      logWrite(kLogWarn, kEngineLogTag, "picture %s: not made at %dx, drawn from %dx", path.c_str(),
-               density, from);
+      logWrite(kLogWarn, kEngineLogTag, "picture %s: not made at %dx, drawn from %dx",
+               path.c_str(), density, from);
   }
-  if (!ok) {
-    w = h = Texture::kPlaceholderSize;
-    rgba = placeholderPixels();
-    from = 1;
-  }
-  if (!keepPixels_) std::vector<uint8_t>().swap(rgba);
   if (into) {
-    into->replace(w, h, std::move(rgba), !ok, from);
+    if (ok)
+      into->reset(w, h, Texture::Source::File, from);
+    else
+      into->reset(Texture::kPlaceholderSize, Texture::kPlaceholderSize,
+                  Texture::Source::Placeholder, 1);
     return Ref<Texture>(into);
   }
-  return make<Texture>(path, w, h, std::move(rgba), !ok, from);
+  return ok ? Texture::fromFile(path, w, h, from, keepPixels_)
+            : Texture::placeholder(path, keepPixels_);
 }
 
 Ref<Texture> TextureCache::addImage(const std::string& path) {
@@ -220,6 +255,16 @@ size_t TextureCache::removeUnused() {
     }
   }
   return removed;
+}
+
+size_t TextureCache::residentBytes() const {
+  size_t total = 0;
+  for (const auto& [name, entry] : textures_) total += entry.texture->residentBytes();
+  return total;
+}
+
+void TextureCache::unloadAll() {
+  for (auto& [name, entry] : textures_) entry.texture->unload();
 }
 
 size_t TextureCache::byteSize() const {

@@ -10,14 +10,16 @@
 
 namespace engine {
 
-// A decoded picture. Its pixels (RGBA, 8 bits each, rows from the top) stay in memory until
-// a renderer has uploaded them, or are dropped at once where nothing draws.
+// A picture. Its pixels (RGBA, 8 bits each, rows from the top) are in memory only while they
+// are needed: one read from a file is decoded when a renderer first draws it, and the
+// renderer takes the pixels over for its GPU copy. Where nothing draws, nothing is decoded.
 //
 // A picture is made at several densities: at density d it has d pixels per design pixel.
 // Everything outside the renderer sees its design size, so layouts, hit rectangles and
 // texture rectangles are the same whichever density was loaded.
 class Texture : public RefCounted {
  public:
+  // A picture of the given pixels, which it keeps until a renderer takes them.
   Texture(std::string name, int width, int height, std::vector<uint8_t> pixels, bool placeholder,
           int density = 1);
   ~Texture() override;
@@ -32,10 +34,20 @@ class Texture : public RefCounted {
   Size size() const { return {float(width_) / float(density_), float(height_) / float(density_)}; }
   bool isPlaceholder() const { return placeholder_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // Decodes the pixels if they are not in memory (a picture read from a file, or the
+  // placeholder); false when they cannot be had.
+  bool ensurePixels();
   void releasePixels();
   // Hands the CPU copy over (to a renderer that uploads it and has no further use for it).
   std::vector<uint8_t> takePixels();
+  // Lets go of the CPU and GPU copies of a picture that can decode them again; the next draw
+  // does. Pixels given to the constructor stay.
+  void unload();
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
+  // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it), or both.
+  size_t residentBytes() const {
+    return (pixels_.empty() ? 0 : pixels_.size()) + (gpuHandle != 0 ? byteSize() : 0);
+  }
 
   // Renderer's handle (a GPU texture name); 0 until uploaded.
   uint32_t gpuHandle = 0;
@@ -49,8 +61,14 @@ class Texture : public RefCounted {
 
  private:
   friend class TextureCache;
-  // The same picture at another density: its GPU copy, if any, goes with the old pixels.
-  void replace(int width, int height, std::vector<uint8_t> pixels, bool placeholder, int density);
+  enum class Source { Given, File, Placeholder };
+  // What the cache makes: a file's picture of a known size, decoded when first drawn (where
+  // something draws), or the placeholder.
+  static Ref<Texture> fromFile(std::string name, int width, int height, int density,
+                               bool decodable);
+  static Ref<Texture> placeholder(std::string name, bool decodable);
+  // The same picture at another density (or a placeholder now): the copies go.
+  void reset(int width, int height, Source source, int density);
 
   std::string name_;
   int width_;
@@ -58,6 +76,8 @@ class Texture : public RefCounted {
   std::vector<uint8_t> pixels_;
   bool placeholder_;
   int density_;
+  Source source_ = Source::Given;
+  bool decodable_ = true;  // false where nothing draws
 };
 
 // Decodes PNG (and the other formats the decoder knows) from memory. False for empty,
@@ -86,9 +106,16 @@ class TextureCache {
   Texture* find(const std::string& path) const;
   void removeAll();
   size_t count() const { return textures_.size(); }
+  // Pixel bytes of every picture, decoded or not.
   size_t byteSize() const;
-  // Where nothing is drawn (headless), a picture is not decoded: its size is read from the
-  // file's header once the file's structure has been checked.
+  // What the pictures' CPU and GPU copies take now.
+  size_t residentBytes() const;
+  // Every picture lets go of its copies (a scene that is no longer seen took most of them;
+  // what is drawn next is decoded again).
+  void unloadAll();
+  // A picture's size is read from its file's header once the file's structure has been
+  // checked; its pixels are decoded when it is first drawn. Where nothing is drawn
+  // (headless), keep is false and pictures refuse to decode.
   void setKeepPixels(bool keep) { keepPixels_ = keep; }
   // Drops the pictures that nothing but the cache holds (the placeholders of bad pictures
   // stay, so each is reported once). Returns how many went.

@@ -182,13 +182,13 @@ void Gles2Renderer::shutdown() {
 
 uint32_t Gles2Renderer::upload(Texture& texture) {
   const int w = texture.width(), h = texture.height();
-  // The GPU copy is all that is drawn from: the CPU copy leaves the picture here, and is
-  // premultiplied where it lies rather than copied.
+  // Decoded only now that it is drawn. The GPU copy is all that is drawn from: the CPU copy
+  // leaves the picture here, and is premultiplied where it lies rather than copied.
+  const bool decoded = texture.ensurePixels();
   std::vector<uint8_t> px = texture.takePixels();
   GLuint name = 0;
-  if (px.size() != texture.byteSize() || w <= 0 || h <= 0) {
-    // Its pixels were dropped before anything drew it: there is nothing left to show.
-    logWrite(kLogError, kTag, "picture %s: no pixels to upload, drawn in magenta",
+  if (!decoded || px.size() != texture.byteSize() || w <= 0 || h <= 0) {
+    logWrite(kLogError, kTag, "picture %s: cannot be decoded, drawn in magenta",
              texture.name().c_str());
     const uint8_t magenta[4] = {255, 0, 255, 255};
     name = makeTexture(1, 1, magenta);
