@@ -198,7 +198,8 @@ Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* i
   const bool absolute = !path.empty() && path[0] == '/';
   int from = absolute ? 1 : density;
   bool found = Resources::readFile(Resources::picturePath(path, from), bytes);
-  while (!found && from > 1) found = Resources::readFile(Resources::picturePath(path, --from), bytes);
+  while (!found && from > 1)
+    found = Resources::readFile(Resources::picturePath(path, --from), bytes);
   bool ok = false;
   if (!found) {
     logWrite(kLogError, kEngineLogTag, "picture %s: missing or unreadable, drawn as a placeholder",
@@ -209,8 +210,8 @@ Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* i
   } else {
     ok = true;
     if (from != density && !absolute)
-      logWrite(kLogWarn, kEngineLogTag, "picture %s: not made at %dx, drawn from %dx",
-               path.c_str(), density, from);
+      logWrite(kLogWarn, kEngineLogTag, "picture %s: not made at %dx, drawn from %dx", path.c_str(),
+               density, from);
   }
   if (into) {
     if (ok)
