@@ -4,7 +4,7 @@
 // every sound is a well-formed, audible file of a plausible length. Also checks that soundgen
 // refuses a broken recipe instead of guessing.
 //
-//   assets_test --res=DIR --soundgen=PATH [gtest flags]
+//   assets_test --res=DIR --densities=1,2,3 --soundgen=PATH [gtest flags]
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -33,8 +33,11 @@ namespace {
 
 fs::path gRes;
 fs::path gSoundgen;
-// The densities the build makes.
-constexpr int kDensities[] = {1, 2, 3};
+// The densities the build makes (--densities).
+std::vector<int> gDensities;
+bool built(int density) {
+  return std::find(gDensities.begin(), gDensities.end(), density) != gDensities.end();
+}
 
 fs::path picture(int density, const std::string& rel) {
   return gRes / (std::to_string(density) + "x") / rel;
@@ -175,14 +178,14 @@ void checkPicture(const Picture& p, int density) {
 }
 
 TEST(Pictures, EveryPictureExistsAtItsLayoutSizeAtEveryDensity) {
-  for (int d : kDensities)
+  for (int d : gDensities)
     for (const Picture& p : kPictures) checkPicture(p, d);
 }
 
 TEST(Pictures, AllTwentyOneCountPicturesExist) {
   std::vector<std::string> names;
   for (int n = 0; n <= 20; ++n) names.push_back("number/number_" + std::to_string(n) + ".png");
-  for (int d : kDensities) {
+  for (int d : gDensities) {
     for (const std::string& name : names) checkPicture({name.c_str(), 90, 90}, d);
     EXPECT_FALSE(fs::exists(picture(d, "number/number_21.png"))) << "no count above 20 exists";
   }
@@ -207,10 +210,11 @@ Pixels decode(int density, const char* rel) {
 // they scroll, the radish field lets the sky show through its top, and the curtain is one
 // flat colour.
 class PixelFacts : public testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(Densities, PixelFacts, testing::ValuesIn(kDensities));
+INSTANTIATE_TEST_SUITE_P(Densities, PixelFacts, testing::Values(1, 2, 3));
 
 TEST_P(PixelFacts, SkiesRepeatEvery1815DesignPixelsAndTheFieldTopIsClear) {
   const int d = GetParam();
+  if (!built(d)) GTEST_SKIP() << d << "x is not built";
   for (const char* sky : {"radish/sky.png", "radish/sky_3.png"}) {
     SCOPED_TRACE(sky);
     const Pixels p = decode(d, sky);
@@ -390,9 +394,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg.rfind("--res=", 0) == 0) gRes = arg.substr(6);
     if (arg.rfind("--soundgen=", 0) == 0) gSoundgen = arg.substr(11);
+    if (arg.rfind("--densities=", 0) == 0)
+      for (size_t at = 12; at < arg.size(); at += 2) gDensities.push_back(arg[at] - '0');
   }
-  if (gRes.empty() || gSoundgen.empty()) {
-    std::fprintf(stderr, "usage: assets_test --res=DIR --soundgen=PATH\n");
+  if (gRes.empty() || gSoundgen.empty() || gDensities.empty()) {
+    std::fprintf(stderr, "usage: assets_test --res=DIR --densities=1,2,3 --soundgen=PATH\n");
     return 2;
   }
   return RUN_ALL_TESTS();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -503,6 +505,72 @@ TEST(DesktopGame, RadishDogBalloonAndGameOverShowTheirPictures) {
   const PictureCheck dimmed = checkPicture(over, bg, {270, 480}, 0.85f);
   EXPECT_LT(dimmed.matched * 10, dimmed.sampled) << "the curtain dims what lies under it";
 }
+
+// Mean gradient (of luminance, by central differences) over the pixels where either shot has
+// a strong edge: the art's dark outlines, not the soft marks of its backgrounds. A picture
+// made at the density it is shown at has steeper edges than a smaller one stretched there.
+struct EdgeSharpness {
+  double a = 0, b = 0;
+  long edgePixels = 0;
+};
+EdgeSharpness edgeSharpness(const Image& a, const Image& b) {
+  auto luma = [](const Image& im, int x, int y) {
+    const Rgba c = im.at(x, y);
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+  };
+  auto gradient = [&](const Image& im, int x, int y) {
+    const double gx = (luma(im, x + 1, y) - luma(im, x - 1, y)) / 2;
+    const double gy = (luma(im, x, y + 1) - luma(im, x, y - 1)) / 2;
+    return std::sqrt(gx * gx + gy * gy);
+  };
+  EdgeSharpness s;
+  for (int y = 1; y + 1 < a.height; ++y)
+    for (int x = 1; x + 1 < a.width; ++x) {
+      const double ga = gradient(a, x, y), gb = gradient(b, x, y);
+      if (std::max(ga, gb) < 64) continue;
+      s.a += ga;
+      s.b += gb;
+      ++s.edgePixels;
+    }
+  if (s.edgePixels > 0) {
+    s.a /= double(s.edgePixels);
+    s.b /= double(s.edgePixels);
+  }
+  return s;
+}
+
+// Run on a monitor with room for a 1080 x 1920 window (see CMakeLists.txt): the phone's screen
+// is shown pixel for pixel, which asks for 2x pictures. The same moment of the egg game with
+// 1x pictures stretched to it is measurably softer.
+TEST(DesktopSharpness, A1080x1920WindowDrawsFrom2xPicturesAndIsSharperThan1xStretched) {
+  const std::string dir = shotDir();
+  // To the egg game with two safe eggs, past its banners.
+  const std::string script =
+      "wait 2.5\ntap 270 320\nwait 1.5\ntap 155 596\nwait 1.5\ntap 290 575\ntap 290 575\n"
+      "tap 210 340\nwait 5.5\ndump\n";
+  const AppRun at2 = runScript(PARTYGAME_EXE, dir, script + shotLine(dir, "egg_2x.png"),
+                               {"--screen", "1080x1920"});
+  ASSERT_EQ(at2.status, 0) << at2.err;
+  EXPECT_NE(at2.out.find("\"density\":2"), std::string::npos) << "the screen chose 2x";
+  const AppRun at1 = runScript(PARTYGAME_EXE, dir, script + shotLine(dir, "egg_1x.png"),
+                               {"--screen", "1080x1920", "--density", "1"});
+  ASSERT_EQ(at1.status, 0) << at1.err;
+  EXPECT_NE(at1.out.find("\"density\":1"), std::string::npos);
+
+  Image sharp, soft;
+  ASSERT_TRUE(sharp.load(dir + "/egg_2x.png"));
+  ASSERT_TRUE(soft.load(dir + "/egg_1x.png"));
+  ASSERT_EQ(sharp.width, 1080) << "the window shows the screen at its own size";
+  ASSERT_EQ(sharp.height, 1920);
+  ASSERT_EQ(soft.width, 1080);
+  ASSERT_EQ(soft.height, 1920);
+  const EdgeSharpness s = edgeSharpness(sharp, soft);
+  std::printf("edge sharpness over %ld outline pixels: 2x pictures %.2f, 1x stretched %.2f\n",
+              s.edgePixels, s.a, s.b);
+  EXPECT_GT(s.edgePixels, 5000) << "the shots show the game's outlines";
+  EXPECT_GT(s.a, 1.3 * s.b) << "2x pictures: " << s.a << ", 1x stretched: " << s.b;
+}
+
 #endif
 
 TEST(DesktopWindow, HidingTheWindowLiftsTheFingerAndGoesToTheBackground) {
