@@ -6,6 +6,8 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/GamePlay.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "minigames/Shake.h"
 #include "screens/GameScene.h"
 #include "screens/HelloWorld.h"
@@ -19,6 +21,21 @@ namespace {
 // Layouts are drawn at random; a scenario that needs every item reachable tries seeds in
 // turn, and gives up after this many.
 constexpr uint64_t kMaxSeeds = 1000;
+
+// The floor of a frame: the game choice screen's background alone, placed and scaled as that
+// screen places it, the picture every busy moment below draws under the rest. A frame of a
+// screen is judged against this one, taken in the same run.
+int backgroundOnly(std::string&) {
+  Ref<Scene> scene = Scene::create();
+  const Size win = SceneManager::instance().winSize();
+  auto background = Sprite::create("game/background.png");
+  background->setAnchorPoint({0.5f, 0.5f});
+  background->setPosition(float(int(win.width) / 2), float(int(win.height) / 2));
+  background->setScale(0.87f);
+  scene->addChild(background);
+  show(scene);
+  return 2 * kFramesPerSecond;
+}
 
 // The title while both words fall (its first two seconds; still after that).
 int title(std::string&) {
@@ -159,6 +176,7 @@ std::function<int(std::string&)> seeded(int (*f)(uint64_t&, std::string&)) {
 
 std::vector<FrameScenario> frameScenarios() {
   return {
+      {"BackgroundOnly", backgroundOnly},
       {"Title", title},
       {"PanelZoom", panelZoom},
       {"Egg20BirdsShake", seeded(egg20BirdsShake)},

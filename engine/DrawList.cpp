@@ -1,50 +1,169 @@
 #include "engine/DrawList.h"
 
+#include <algorithm>
+
 #include "engine/Node.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
 
 namespace engine {
+namespace {
+
+Rect boundsOf(const DrawVertex* v) {
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, v[i].x);
+    x1 = std::max(x1, v[i].x);
+    y0 = std::min(y0, v[i].y);
+    y1 = std::max(y1, v[i].y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect onScreen(const Rect& r, const Rect& screen) {
+  const float x0 = std::max(r.minX(), screen.minX()), x1 = std::min(r.maxX(), screen.maxX());
+  const float y0 = std::max(r.minY(), screen.minY()), y1 = std::min(r.maxY(), screen.maxY());
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+  return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() &&
+         inner.minY() >= outer.minY() && inner.maxY() <= outer.maxY();
+}
+
+// Its corners in the order bottom-left, bottom-right, top-left, top-right, on the axes.
+bool unrotated(const DrawVertex* v) {
+  return v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x;
+}
+
+bool fullOpacity(const DrawVertex* v) {
+  return v[0].a == 255 && v[1].a == 255 && v[2].a == 255 && v[3].a == 255;
+}
+
+}  // namespace
+
+bool DrawBatch::opaque() const {
+  return fullOpacity && (!texture || texture->isOpaque());
+}
 
 void DrawList::clear() {
   vertices_.clear();
   batches_.clear();
+  hidden_.clear();
 }
 
-void DrawList::push(const Texture* texture) {
+void DrawList::pushQuad(const Texture* texture, const Transform& t, const Edges& local,
+                        const Edges& uv, Color4B c) {
   const uint32_t quad = uint32_t(quadCount());
+  const bool full = c.a == 255;
   if (!batches_.empty() && batches_.back().texture == texture) {
     ++batches_.back().quadCount;
+    batches_.back().fullOpacity = batches_.back().fullOpacity && full;
   } else {
-    batches_.push_back({texture, quad, 1});
+    batches_.push_back({texture, quad, 1, full});
   }
+  const Vec2 bl = t.apply({local.x0, local.y0}), br = t.apply({local.x1, local.y0});
+  const Vec2 tl = t.apply({local.x0, local.y1}), tr = t.apply({local.x1, local.y1});
+  // Texture rows run from the top: the quad's bottom shows the picture's y1.
+  vertices_.push_back({bl.x, bl.y, uv.x0, uv.y1, c.r, c.g, c.b, c.a});
+  vertices_.push_back({br.x, br.y, uv.x1, uv.y1, c.r, c.g, c.b, c.a});
+  vertices_.push_back({tl.x, tl.y, uv.x0, uv.y0, c.r, c.g, c.b, c.a});
+  vertices_.push_back({tr.x, tr.y, uv.x1, uv.y0, c.r, c.g, c.b, c.a});
 }
 
 void DrawList::addQuad(const Texture* texture, const Transform& t, Size size, const Rect& px,
                        uint8_t opacity) {
   if (opacity == 0) return;
+  if (shortcuts_ && texture && texture->isFlat() && texture->flatColor().a == 255) {
+    // Every pixel the same opaque colour: the same quad in that colour, with no picture to read.
+    Color4B c = texture->flatColor();
+    c.a = opacity;
+    pushQuad(nullptr, t, {0, 0, size.width, size.height}, {0, 0, 1, 1}, c);
+    return;
+  }
   // Texture rectangles are in design pixels, whatever density the picture was made at.
   const Size design = texture ? texture->size() : Size(1, 1);
   const float tw = design.width > 0 ? design.width : 1;
   const float th = design.height > 0 ? design.height : 1;
-  const float u0 = px.minX() / tw, u1 = px.maxX() / tw;
-  const float v0 = px.minY() / th, v1 = px.maxY() / th;
-  push(texture);
-  const Vec2 bl = t.apply({0, 0}), br = t.apply({size.width, 0});
-  const Vec2 tl = t.apply({0, size.height}), tr = t.apply({size.width, size.height});
-  vertices_.push_back({bl.x, bl.y, u0, v1, 255, 255, 255, opacity});
-  vertices_.push_back({br.x, br.y, u1, v1, 255, 255, 255, opacity});
-  vertices_.push_back({tl.x, tl.y, u0, v0, 255, 255, 255, opacity});
-  vertices_.push_back({tr.x, tr.y, u1, v0, 255, 255, 255, opacity});
+  pushQuad(texture, t, {0, 0, size.width, size.height},
+           {px.minX() / tw, px.minY() / th, px.maxX() / tw, px.maxY() / th},
+           {255, 255, 255, opacity});
 }
 
 void DrawList::addSolid(const Rect& r, Color4B c) {
   if (c.a == 0) return;
-  push(nullptr);
-  vertices_.push_back({r.minX(), r.minY(), 0, 1, c.r, c.g, c.b, c.a});
-  vertices_.push_back({r.maxX(), r.minY(), 1, 1, c.r, c.g, c.b, c.a});
-  vertices_.push_back({r.minX(), r.maxY(), 0, 0, c.r, c.g, c.b, c.a});
-  vertices_.push_back({r.maxX(), r.maxY(), 1, 0, c.r, c.g, c.b, c.a});
+  pushQuad(nullptr, Transform(), {r.minX(), r.minY(), r.maxX(), r.maxY()}, {0, 0, 1, 1}, c);
+}
+
+void DrawList::cull(const Rect& screen) {
+  if (!shortcuts_) return;
+  // A few of the largest opaque rectangles met so far, from the top down: screens have a
+  // background or two and seldom more that covers anything whole.
+  constexpr int kMaxCovers = 4;
+  Rect covers[kMaxCovers];
+  int coverCount = 0;
+  // Grown with the vertices' own storage, so that it too stops growing when they do.
+  keep_.reserve(vertices_.capacity() / 4);
+  keep_.assign(quadCount(), 1);
+  hidden_.reserve(batches_.capacity());
+  for (size_t b = batches_.size(); b-- > 0;) {
+    const DrawBatch batch = batches_[b];
+    const bool opaquePicture = !batch.texture || batch.texture->isOpaque();
+    for (uint32_t q = batch.firstQuad + batch.quadCount; q-- > batch.firstQuad;) {
+      const DrawVertex* v = &vertices_[size_t(q) * 4];
+      const Rect box = boundsOf(v);
+      // Of no size: a node scaled to nothing.
+      bool hidden = !(box.size.width > 0) || !(box.size.height > 0);
+      // What of it lies on the screen is all that a cover must hide. A quad wholly off the
+      // screen stays: it costs next to nothing, and drawing it lets the driver make ready
+      // for its picture before it comes into view, not in the frame where it does.
+      const Rect r = onScreen(box, screen);
+      const bool seen = r.size.width > 0 && r.size.height > 0;
+      for (int i = 0; i < coverCount && seen && !hidden; ++i) hidden = contains(covers[i], r);
+      if (hidden) {
+        keep_[q] = 0;
+        if (batch.texture && (hidden_.empty() || hidden_.back() != batch.texture))
+          hidden_.push_back(batch.texture);
+        continue;
+      }
+      if (!seen || !opaquePicture || !fullOpacity(v) || !unrotated(v)) continue;
+      const float area = r.size.width * r.size.height;
+      if (coverCount < kMaxCovers) {
+        covers[coverCount++] = r;
+        continue;
+      }
+      Rect* smallest =
+          std::min_element(covers, covers + kMaxCovers, [](const Rect& a, const Rect& c) {
+            return a.size.width * a.size.height < c.size.width * c.size.height;
+          });
+      if (smallest->size.width * smallest->size.height < area) *smallest = r;
+    }
+  }
+
+  // Close the gaps, in order.
+  size_t kept = 0, batchesKept = 0;
+  for (size_t b = 0; b < batches_.size(); ++b) {
+    const DrawBatch batch = batches_[b];
+    const uint32_t first = uint32_t(kept);
+    bool full = true;
+    for (uint32_t q = batch.firstQuad; q < batch.firstQuad + batch.quadCount; ++q) {
+      if (!keep_[q]) continue;
+      if (kept != q) std::copy_n(&vertices_[size_t(q) * 4], 4, &vertices_[kept * 4]);
+      full = full && fullOpacity(&vertices_[kept * 4]);
+      ++kept;
+    }
+    const uint32_t count = uint32_t(kept) - first;
+    if (count == 0) continue;
+    if (batchesKept > 0 && batches_[batchesKept - 1].texture == batch.texture) {
+      DrawBatch& last = batches_[batchesKept - 1];
+      last.quadCount += count;
+      last.fullOpacity = last.fullOpacity && full;
+    } else {
+      batches_[batchesKept++] = {batch.texture, first, count, full};
+    }
+  }
+  vertices_.resize(kept * 4);
+  batches_.resize(batchesKept);
 }
 
 void appendNode(DrawList& out, const Node& node, const Transform& parent, uint8_t parentOpacity) {
@@ -68,11 +187,11 @@ void buildDrawList(DrawList& out) {
   SceneManager& sm = SceneManager::instance();
   const Scene* scene = sm.showsOutgoing() ? sm.outgoingScene() : sm.runningScene();
   if (scene) appendNode(out, *scene, Transform(), 255);
+  const Size win = sm.winSize();
   const float veil = sm.transitionVeil();
-  if (veil > 0) {
-    const Size win = sm.winSize();
+  if (veil > 0)
     out.addSolid({0, 0, win.width, win.height}, {0, 0, 0, uint8_t(veil * 255.0f + 0.5f)});
-  }
+  out.cull({0, 0, win.width, win.height});
 }
 
 }  // namespace engine

@@ -23,30 +23,57 @@ struct DrawBatch {
   const Texture* texture;
   uint32_t firstQuad;
   uint32_t quadCount;
+  // Every quad at full opacity: a picture then needs no colour applied, and an opaque
+  // picture (or a plain colour) hides what is under it, so it needs no blending.
+  bool fullOpacity;
+  bool opaque() const;
 };
 
 // What a frame shows, flattened into quads in drawing order. Four vertices a quad: bottom-
 // left, bottom-right, top-left, top-right. Its storage is kept from frame to frame, so
 // building it again allocates nothing once it has grown to the busiest screen.
+//
+// A quad at opacity 0 is never added, and a picture of one opaque colour is drawn as that
+// colour, with no picture to read.
 class DrawList {
  public:
   void clear();
   void addQuad(const Texture* texture, const Transform& toWindow, Size size, const Rect& pixels,
                uint8_t opacity);
   void addSolid(const Rect& area, Color4B color);
+  // Drops the quads that leave no trace in the screen rectangle: those of no size, and those
+  // whose part on the screen lies within an opaque, unrotated quad drawn after them. Quads of one
+  // texture that come together again share one batch. The pictures of dropped quads are listed in
+  // hiddenTextures, so that a renderer has them ready (uploaded) before they come into view,
+  // as it would if they were drawn.
+  void cull(const Rect& screen);
+  const std::vector<const Texture*>& hiddenTextures() const { return hidden_; }
+  // Off: every quad as its node gives it and cull does nothing; the reference that the
+  // shortcuts above are checked against. On by default.
+  void setShortcuts(bool on) { shortcuts_ = on; }
+  bool shortcuts() const { return shortcuts_; }
 
   const std::vector<DrawVertex>& vertices() const { return vertices_; }
   const std::vector<DrawBatch>& batches() const { return batches_; }
   size_t quadCount() const { return vertices_.size() / 4; }
 
  private:
-  void push(const Texture* texture);
+  struct Edges {
+    float x0, y0, x1, y1;
+  };
+  // local: the quad before the transform; uv: what of the picture it shows (y0 its top row).
+  void pushQuad(const Texture* texture, const Transform& t, const Edges& local, const Edges& uv,
+                Color4B color);
   std::vector<DrawVertex> vertices_;
   std::vector<DrawBatch> batches_;
+  std::vector<uint8_t> keep_;  // cull's marks, kept for their storage
+  std::vector<const Texture*> hidden_;
+  bool shortcuts_ = true;
 };
 
 // Builds the list for what the scene manager shows now: the running scene (or, in the first
-// half of a fade, the one being left) and the fade's black veil over it.
+// half of a fade, the one being left) and the fade's black veil over it, culled to the
+// window.
 void buildDrawList(DrawList& out);
 // The same for one subtree, drawn with the given transform and opacity.
 void appendNode(DrawList& out, const Node& node, const Transform& parent, uint8_t parentOpacity);

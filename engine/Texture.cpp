@@ -17,7 +17,25 @@ Texture::Texture(std::string name, int width, int height, std::vector<uint8_t> p
       height_(height),
       pixels_(std::move(pixels)),
       placeholder_(placeholder),
-      density_(density > 0 ? density : 1) {}
+      density_(density > 0 ? density : 1) {
+  examinePixels();
+}
+
+void Texture::examinePixels() {
+  opaque_ = flat_ = false;
+  if (width_ <= 0 || height_ <= 0 || pixels_.size() != byteSize()) return;
+  // Each scan stops at the first pixel that says no: only opaque or flat pictures are read
+  // whole, once, here.
+  const uint8_t* px = pixels_.data();
+  const size_t n = size_t(width_) * size_t(height_);
+  bool opaque = true;
+  for (size_t i = 0; opaque && i < n; ++i) opaque = px[i * 4 + 3] == 255;
+  bool flat = true;
+  for (size_t i = 1; flat && i < n; ++i) flat = std::memcmp(px + i * 4, px, 4) == 0;
+  opaque_ = opaque;
+  flat_ = flat;
+  if (flat) flatColor_ = {px[0], px[1], px[2], px[3]};
+}
 
 namespace {
 Texture::ReleaseHook gReleaseHook = nullptr;
@@ -145,6 +163,7 @@ bool Texture::ensurePixels() {
   if (!decodable_) return false;
   if (source_ == Source::Placeholder) {
     pixels_ = placeholderPixels();
+    examinePixels();
     return true;
   }
   std::vector<uint8_t> bytes;
@@ -154,6 +173,7 @@ bool Texture::ensurePixels() {
     releasePixels();
     return false;
   }
+  examinePixels();
   return true;
 }
 

@@ -43,6 +43,14 @@ class Texture : public RefCounted {
   // Lets go of the CPU and GPU copies of a picture that can decode them again; the next draw
   // does. Pixels given to the constructor stay.
   void unload();
+
+  // What the pixels hold, found once when they arrive (they may go later), so that drawing
+  // can leave out blending and what cannot be seen. Until a picture has had its pixels it is
+  // taken as neither opaque nor flat, which costs only speed.
+  bool isOpaque() const { return opaque_; }
+  // Every pixel the same colour (straight alpha), as flatColor gives it.
+  bool isFlat() const { return flat_; }
+  Color4B flatColor() const { return flatColor_; }
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
   // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it), or both.
   size_t residentBytes() const {
@@ -69,6 +77,8 @@ class Texture : public RefCounted {
   static Ref<Texture> placeholder(std::string name, bool decodable);
   // The same picture at another density (or a placeholder now): the copies go.
   void reset(int width, int height, Source source, int density);
+  // Reads opaque_, flat_ and flatColor_ off the pixels: wherever pixels arrive.
+  void examinePixels();
 
   std::string name_;
   int width_;
@@ -78,6 +88,9 @@ class Texture : public RefCounted {
   int density_;
   Source source_ = Source::Given;
   bool decodable_ = true;  // false where nothing draws
+  bool opaque_ = false;
+  bool flat_ = false;
+  Color4B flatColor_;
 };
 
 // Decodes PNG (and the other formats the decoder knows) from memory. False for empty,

@@ -16,8 +16,12 @@ using namespace engine;
 
 namespace {
 
-Ref<Texture> texture(const char* name) {
-  return make<Texture>(name, 4, 4, std::vector<uint8_t>(64, 255), false);
+// A 4 x 4 picture of two colours (so not drawn as a plain colour) with the given alpha.
+Ref<Texture> texture(const char* name, uint8_t alpha = 255) {
+  std::vector<uint8_t> px(64, 200);
+  px[0] = 100;
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = alpha;
+  return make<Texture>(name, 4, 4, std::move(px), false);
 }
 
 // Names the textures as the renderer would: 1 for a plain colour, 10 + index otherwise.
@@ -32,38 +36,56 @@ struct Names {
   }
 };
 
-void addQuads(DrawList& list, const Texture* t, int count) {
+void addQuads(DrawList& list, const Texture* t, int count, uint8_t opacity = 255) {
   for (int i = 0; i < count; ++i) {
     if (t)
-      list.addQuad(t, Transform(), {4, 4}, {0, 0, 4, 4}, 255);
+      list.addQuad(t, Transform(), {4, 4}, {0, 0, 4, 4}, opacity);
     else
       list.addSolid({float(i), 0, 1, 1}, {1, 2, 3, 255});
   }
 }
 
 TEST(FrameBatcher, ListsFollowOneAnotherAndMergeWhereTheyMeetOnOnePicture) {
-  const Ref<Texture> a = texture("a"), b = texture("b");
+  using Fill = FrameBatcher::Fill;
+  // a is opaque, b is not; the quads are not culled (the lists are not).
+  const Ref<Texture> a = texture("a"), b = texture("b", 128);
   DrawList scene, overlay;
   addQuads(scene, a.get(), 3);
   addQuads(scene, b.get(), 2);
   addQuads(scene, nullptr, 1);
   addQuads(overlay, nullptr, 4);  // meets the scene's last batch: both plain
   addQuads(overlay, a.get(), 1);
+  addQuads(overlay, a.get(), 1, 100);  // the same picture faded: one call, blended and tinted
   FrameBatcher batcher;
   Names names;
   batcher.append(scene, names);
   batcher.append(overlay, names);
-  ASSERT_EQ(batcher.quadCount(), 11u);
-  ASSERT_EQ(batcher.vertices().size(), 44u);
+  ASSERT_EQ(batcher.quadCount(), 12u);
+  ASSERT_EQ(batcher.vertices().size(), 48u);
   // The overlay's vertices come after the scene's, unchanged.
   EXPECT_EQ(batcher.vertices()[24].r, 1);
   EXPECT_EQ(batcher.vertices()[24].x, 0.0f);
-  const std::vector<FrameBatcher::Draw> want = {{10, 0, 3}, {11, 3, 2}, {1, 5, 5}, {10, 10, 1}};
+  const std::vector<FrameBatcher::Draw> want = {{10, 0, 3, Fill::kPicture, false},
+                                                {11, 3, 2, Fill::kPicture, true},
+                                                {1, 5, 5, Fill::kColour, false},
+                                                {10, 10, 2, Fill::kTintedPicture, true}};
   ASSERT_EQ(batcher.draws().size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(batcher.draws()[i].texture, want[i].texture) << i;
     EXPECT_EQ(batcher.draws()[i].firstQuad, want[i].firstQuad) << i;
     EXPECT_EQ(batcher.draws()[i].quadCount, want[i].quadCount) << i;
+    EXPECT_EQ(batcher.draws()[i].fill, want[i].fill) << i;
+    EXPECT_EQ(batcher.draws()[i].blend, want[i].blend) << i;
+  }
+
+  // The reference: every call blended and tinted, the same calls otherwise.
+  batcher.clear();
+  batcher.append(scene, names, false);
+  batcher.append(overlay, names, false);
+  ASSERT_EQ(batcher.draws().size(), want.size());
+  for (const FrameBatcher::Draw& d : batcher.draws()) {
+    EXPECT_EQ(d.fill, Fill::kTintedPicture);
+    EXPECT_TRUE(d.blend);
   }
 }
 

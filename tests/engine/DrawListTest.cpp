@@ -164,3 +164,151 @@ TEST_F(Drawing, FadeShowsTheOldSceneThenTheNewOneUnderABlackVeil) {
 }
 
 }  // namespace
+
+namespace {
+
+// 4 x 4 pictures that are what their names say, with pixels to tell.
+Ref<Texture> pixelsOf(const char* name, uint8_t alpha, bool flat) {
+  std::vector<uint8_t> px(64, 90);
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = alpha;
+  if (!flat) px[0] = 10;
+  return make<Texture>(name, 4, 4, std::move(px), false);
+}
+
+// A square of side `side` with its lower-left corner at (x, y), turned by `degrees` about it.
+Transform placed(float x, float y, float side, float degrees = 0) {
+  const float r = degrees * 3.14159265f / 180, s = side / 4;
+  return {std::cos(r) * s, std::sin(r) * s, -std::sin(r) * s, std::cos(r) * s, x, y};
+}
+
+TEST(DrawListCull, LeavesOutWhatNothingOfShowsAndKeepsTheRest) {
+  const Ref<Texture> opaque = pixelsOf("opaque.png", 255, false);
+  const Ref<Texture> seeThrough = pixelsOf("see-through.png", 254, false);
+  const Ref<Texture> flat = pixelsOf("flat.png", 255, true);
+  const Rect screen(0, 0, 540, 960);
+  struct Quad {
+    const Texture* texture;  // null: a plain colour
+    Transform at;
+    uint8_t opacity;
+  };
+  struct Case {
+    const char* what;
+    Quad under;
+    std::vector<Quad> over;  // drawn after it, in order
+    bool underKept;
+  } cases[] = {
+      {"inside an opaque picture drawn later",
+       {opaque.get(), placed(10, 10, 20), 255},
+       {{opaque.get(), placed(0, 0, 100), 255}},
+       false},
+      {"inside it with its own edges",
+       {opaque.get(), placed(0, 0, 100), 255},
+       {{opaque.get(), placed(0, 0, 100), 255}},
+       false},
+      {"inside it turned, so its box is inside too",
+       {opaque.get(), placed(40, 10, 20, 45), 255},
+       {{opaque.get(), placed(0, 0, 100), 255}},
+       false},
+      {"inside a faded opaque picture",
+       {opaque.get(), placed(10, 10, 20), 255},
+       {{opaque.get(), placed(0, 0, 100), 254}},
+       true},
+      {"inside a picture with any transparency",
+       {opaque.get(), placed(10, 10, 20), 255},
+       {{seeThrough.get(), placed(0, 0, 100), 255}},
+       true},
+      {"inside a turned opaque picture",
+       {opaque.get(), placed(40, 30, 10), 255},
+       {{opaque.get(), placed(50, 0, 100, 45), 255}},
+       true},
+      {"half out of an opaque picture",
+       {opaque.get(), placed(90, 10, 20), 255},
+       {{opaque.get(), placed(0, 0, 100), 255}},
+       true},
+      {"across two that cover it only together",
+       {opaque.get(), placed(40, 10, 20), 255},
+       {{opaque.get(), placed(0, 0, 50), 255}, {opaque.get(), placed(50, 0, 50), 255}},
+       true},
+      {"under a plain colour at full alpha",
+       {seeThrough.get(), placed(10, 10, 20), 255},
+       {{nullptr, placed(0, 0, 100), 255}},
+       false},
+      {"under a plain colour short of full alpha",
+       {seeThrough.get(), placed(10, 10, 20), 255},
+       {{nullptr, placed(0, 0, 100), 254}},
+       true},
+      {"under a flat opaque picture (drawn as its colour)",
+       {opaque.get(), placed(10, 10, 20), 255},
+       {{flat.get(), placed(0, 0, 100), 255}},
+       false},
+      {"off the screen (kept: next to free, and its picture made ready)",
+       {opaque.get(), placed(540, 10, 20), 255},
+       {},
+       true},
+      {"off the screen beside a cover on it",
+       {opaque.get(), placed(-20, 10, 20), 255},
+       {{opaque.get(), placed(0, 0, 100), 255}},
+       true},
+      {"partly on the screen", {opaque.get(), placed(-10, 10, 20), 255}, {}, true},
+      {"out of the screen but for a part under a cover",
+       {opaque.get(), placed(-10, 10, 20), 255},
+       {{opaque.get(), placed(0, 0, 100), 255}},
+       false},
+      {"scaled to nothing", {opaque.get(), placed(10, 10, 0), 255}, {}, false},
+      {"over the opaque picture, not under it", {opaque.get(), placed(0, 0, 100), 255}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawList list;
+    auto add = [&](const Quad& q) {
+      if (q.texture) {
+        list.addQuad(q.texture, q.at, {4, 4}, {0, 0, 4, 4}, q.opacity);
+      } else {
+        const Vec2 a = q.at.apply({0, 0}), b = q.at.apply({4, 4});
+        list.addSolid({a.x, a.y, b.x - a.x, b.y - a.y}, {1, 2, 3, q.opacity});
+      }
+    };
+    add(c.under);
+    for (const Quad& q : c.over) add(q);
+    const size_t before = list.quadCount();
+    list.cull(screen);
+    EXPECT_EQ(list.quadCount(), before - (c.underKept ? 0 : 1));
+    if (c.underKept) {
+      // The quad that stays is the same, in the same place.
+      EXPECT_EQ(list.vertices()[0].x, c.under.at.apply({0, 0}).x);
+      EXPECT_EQ(list.vertices()[0].y, c.under.at.apply({0, 0}).y);
+    }
+  }
+}
+
+TEST(DrawListCull, QuadsOfOnePictureJoinAgainWhenWhatWasBetweenThemGoes) {
+  const Ref<Texture> a = pixelsOf("a.png", 200, false), b = pixelsOf("b.png", 200, false);
+  const Ref<Texture> cover = pixelsOf("cover.png", 255, false);
+  DrawList list;
+  list.addQuad(a.get(), placed(300, 300, 20), {4, 4}, {0, 0, 4, 4}, 255);
+  list.addQuad(b.get(), placed(10, 10, 20), {4, 4}, {0, 0, 4, 4}, 255);  // under the cover
+  list.addQuad(a.get(), placed(400, 300, 20), {4, 4}, {0, 0, 4, 4}, 100);
+  list.addQuad(cover.get(), placed(0, 0, 100), {4, 4}, {0, 0, 4, 4}, 255);
+  ASSERT_EQ(list.batches().size(), 4u);
+  EXPECT_FALSE(list.batches()[0].opaque());
+  EXPECT_TRUE(list.batches()[3].opaque());
+  list.cull({0, 0, 540, 960});
+  ASSERT_EQ(list.quadCount(), 3u);
+  ASSERT_EQ(list.batches().size(), 2u);
+  EXPECT_EQ(list.batches()[0].texture, a.get());
+  EXPECT_EQ(list.batches()[0].quadCount, 2u);
+  EXPECT_FALSE(list.batches()[0].fullOpacity);  // its second quad is faded
+  EXPECT_EQ(list.vertices()[4].x, 400.0f);
+  EXPECT_EQ(list.batches()[1].texture, cover.get());
+  EXPECT_EQ(list.batches()[1].firstQuad, 2u);
+
+  // With the shortcuts off nothing is left out.
+  DrawList reference;
+  reference.setShortcuts(false);
+  reference.addQuad(b.get(), placed(10, 10, 20), {4, 4}, {0, 0, 4, 4}, 255);
+  reference.addQuad(cover.get(), placed(0, 0, 100), {4, 4}, {0, 0, 4, 4}, 255);
+  reference.cull({0, 0, 540, 960});
+  EXPECT_EQ(reference.quadCount(), 2u);
+}
+
+}  // namespace

@@ -19,10 +19,16 @@ class FrameBatcher {
   // own offset, so the limit is per call, not per frame.
   static constexpr uint32_t kMaxQuadsPerDraw = 16384;
 
+  // What a call's fragments compute: a picture as it is, a picture times the vertex colour
+  // (its opacity), or the vertex colour alone.
+  enum class Fill : uint8_t { kPicture, kTintedPicture, kColour };
+
   struct Draw {
     uint32_t texture;  // the renderer's name for the picture (a GPU texture)
     uint32_t firstQuad;
     uint32_t quadCount;
+    Fill fill;
+    bool blend;  // false where the call hides what is under it
   };
 
   void clear() {
@@ -31,12 +37,16 @@ class FrameBatcher {
   }
 
   // nameOf(const Texture*) gives the renderer's name; null stands for a plain colour.
+  // With shortcuts off every call is a blended, tinted picture: the reference.
   template <class NameOf>
-  void append(const DrawList& list, NameOf&& nameOf) {
+  void append(const DrawList& list, NameOf&& nameOf, bool shortcuts = true) {
     const uint32_t base = uint32_t(vertices_.size() / 4);
     vertices_.insert(vertices_.end(), list.vertices().begin(), list.vertices().end());
-    for (const DrawBatch& b : list.batches())
-      add(nameOf(b.texture), base + b.firstQuad, b.quadCount);
+    for (const DrawBatch& b : list.batches()) {
+      Fill fill = Fill::kTintedPicture;
+      if (shortcuts) fill = !b.texture ? Fill::kColour : b.fullOpacity ? Fill::kPicture : fill;
+      add(nameOf(b.texture), base + b.firstQuad, b.quadCount, fill, !shortcuts || !b.opaque());
+    }
   }
 
   const std::vector<DrawVertex>& vertices() const { return vertices_; }
@@ -44,7 +54,7 @@ class FrameBatcher {
   uint32_t quadCount() const { return uint32_t(vertices_.size() / 4); }
 
  private:
-  void add(uint32_t texture, uint32_t first, uint32_t count);
+  void add(uint32_t texture, uint32_t first, uint32_t count, Fill fill, bool blend);
 
   std::vector<DrawVertex> vertices_;
   std::vector<Draw> draws_;

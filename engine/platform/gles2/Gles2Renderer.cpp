@@ -25,7 +25,19 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(
+// One per FrameBatcher::Fill. The picture alone where the colour is white at full opacity,
+// and the colour alone for a plain colour: each pixel of a software renderer pays for every
+// operation here.
+const char* const kFragmentShaders[] = {
+    R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+void main() {
+  gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)",
+    R"(
 precision mediump float;
 uniform sampler2D u_texture;
 varying vec2 v_texCoord;
@@ -33,7 +45,15 @@ varying vec4 v_color;
 void main() {
   gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
 }
-)";
+)",
+    R"(
+precision mediump float;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = v_color;
+}
+)",
+};
 
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
@@ -86,36 +106,48 @@ void Gles2Renderer::onTextureGone(Texture& texture) {
   }
 }
 
-bool Gles2Renderer::init() {
-  if (ready_) return true;
+GLuint Gles2Renderer::link(const char* fragmentSource) {
   const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
-    return false;
+    return 0;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glBindAttribLocation(program_, kPosition, "a_position");
-  glBindAttribLocation(program_, kTexCoord, "a_texCoord");
-  glBindAttribLocation(program_, kColor, "a_color");
-  glLinkProgram(program_);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindAttribLocation(program, kPosition, "a_position");
+  glBindAttribLocation(program, kTexCoord, "a_texCoord");
+  glBindAttribLocation(program, kColor, "a_color");
+  glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint linked = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked) {
     char text[512] = "";
-    glGetProgramInfoLog(program_, sizeof text, nullptr, text);
+    glGetProgramInfoLog(program, sizeof text, nullptr, text);
     logWrite(kLogError, kTag, "shader program does not link: %s", text);
-    glDeleteProgram(program_);
-    program_ = 0;
-    return false;
+    glDeleteProgram(program);
+    return 0;
   }
-  projection_ = glGetUniformLocation(program_, "u_projection");
-  sampler_ = glGetUniformLocation(program_, "u_texture");
+  return program;
+}
+
+bool Gles2Renderer::init() {
+  if (ready_) return true;
+  for (size_t i = 0; i < kFills; ++i) {
+    Program& p = programs_[i];
+    p.id = link(kFragmentShaders[i]);
+    if (!p.id) {
+      ready_ = true;
+      shutdown();
+      return false;
+    }
+    p.projection = glGetUniformLocation(p.id, "u_projection");
+    p.sampler = glGetUniformLocation(p.id, "u_texture");
+  }
 
   // Every quad has the same two triangles, so the indices are made once for the longest
   // call; each call then starts its vertices at its own offset.
@@ -173,8 +205,11 @@ void Gles2Renderer::shutdown() {
   if (white_) glDeleteTextures(1, &white_);
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
-  if (program_) glDeleteProgram(program_);
-  white_ = vertexBuffer_ = indexBuffer_ = program_ = 0;
+  for (Program& p : programs_) {
+    if (p.id) glDeleteProgram(p.id);
+    p = Program();
+  }
+  white_ = vertexBuffer_ = indexBuffer_ = 0;
   vertexCapacity_ = 0;
   batcher_.clear();
   ready_ = false;
@@ -197,12 +232,15 @@ uint32_t Gles2Renderer::upload(Texture& texture) {
       logWrite(kLogWarn, kTag, "picture %s: %dx%d is over this GPU's limit of %d",
                texture.name().c_str(), w, h, maxTextureSize_);
     // Premultiplied once here, so that blending and filtering are right (see the header).
-    for (size_t i = 0; i < px.size(); i += 4) {
+    // A picture of one colour samples the same from a single pixel (the draw list draws it
+    // as its colour once it is known to be one), so only that pixel goes to the GPU.
+    const size_t bytes = texture.isFlat() ? 4 : px.size();
+    for (size_t i = 0; i < bytes; i += 4) {
       const unsigned a = px[i + 3];
       if (a == 255) continue;
       for (size_t c = 0; c < 3; ++c) px[i + c] = uint8_t((px[i + c] * a + 127) / 255);
     }
-    name = makeTexture(w, h, px.data());
+    name = texture.isFlat() ? makeTexture(1, 1, px.data()) : makeTexture(w, h, px.data());
   }
   texture.gpuHandle = name;
   resident_.push_back(&texture);
@@ -227,7 +265,8 @@ void Gles2Renderer::begin(Size design, int drawableWidth, int drawableHeight) {
 
 void Gles2Renderer::add(const DrawList& list) {
   if (!ready_) return;
-  batcher_.append(list, [this](const Texture* t) { return nameOf(t); });
+  batcher_.append(
+      list, [this](const Texture* t) { return nameOf(t); }, shortcuts_);
 }
 
 void Gles2Renderer::end() {
@@ -261,12 +300,15 @@ void Gles2Renderer::draw() {
   // GL counts the viewport from the bottom of the drawable.
   glViewport(viewport_.x, drawableHeight_ - viewport_.y - viewport_.height, viewport_.width,
              viewport_.height);
-  glEnable(GL_BLEND);
+  for (const Program& p : programs_) {
+    glUseProgram(p.id);
+    glUniform4f(p.projection, 2.0f / viewport_.design.width, 2.0f / viewport_.design.height, -1.0f,
+                -1.0f);
+    if (p.sampler >= 0) glUniform1i(p.sampler, 0);
+  }
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_);
-  glUniform4f(projection_, 2.0f / viewport_.design.width, 2.0f / viewport_.design.height, -1.0f,
-              -1.0f);
-  glUniform1i(sampler_, 0);
+  glEnable(GL_BLEND);
+  bool blending = true;
   glActiveTexture(GL_TEXTURE0);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
@@ -275,8 +317,20 @@ void Gles2Renderer::draw() {
   glEnableVertexAttribArray(kColor);
   constexpr GLsizei stride = sizeof(DrawVertex);
   uint32_t bound = 0;
+  size_t used = kFills;
   for (const FrameBatcher::Draw& d : batcher_.draws()) {
-    if (d.texture != bound) {
+    if (size_t(d.fill) != used) {
+      used = size_t(d.fill);
+      glUseProgram(programs_[used].id);
+    }
+    if (d.blend != blending) {
+      blending = d.blend;
+      if (blending)
+        glEnable(GL_BLEND);
+      else
+        glDisable(GL_BLEND);
+    }
+    if (d.fill != FrameBatcher::Fill::kColour && d.texture != bound) {
       glBindTexture(GL_TEXTURE_2D, d.texture);
       bound = d.texture;
     }

@@ -11,9 +11,14 @@
 
 namespace engine {
 
-// The sprite renderer over OpenGL ES 2 (and so WebGL 1): one shader pair, one dynamic
-// vertex buffer, one static index buffer, one draw call per batch of quads that share a
-// texture. Design pixels fill a letterboxed viewport of the drawable; the bars are black.
+// The sprite renderer over OpenGL ES 2 (and so WebGL 1): one dynamic vertex buffer, one
+// static index buffer, one draw call per batch of quads that share a texture. Design pixels
+// fill a letterboxed viewport of the drawable; the bars are black.
+//
+// Filling pixels is most of a frame's cost on a phone, so each call does the least its quads
+// need: no blending where they are opaque, and one of three fragment shaders (the picture,
+// the picture times the vertex colour, the colour alone). The draw list has already left out
+// what cannot be seen.
 //
 // Alpha: the pictures come with straight alpha. They are premultiplied once at upload and
 // the vertex colour is premultiplied in the vertex shader, so blending is (ONE,
@@ -42,6 +47,9 @@ class Gles2Renderer {
   // Draws the last frame again from what the GPU still holds: after a buffer swap the back
   // buffer's contents are undefined, and a screenshot needs them.
   void redraw();
+  // Off: every call blended with the picture times the vertex colour, the reference that the
+  // shortcuts are checked against. On by default.
+  void setShortcuts(bool on) { shortcuts_ = on; }
 
   const Letterbox& viewport() const { return viewport_; }
   int drawableWidth() const { return drawableWidth_; }
@@ -54,12 +62,18 @@ class Gles2Renderer {
  private:
   uint32_t nameOf(const Texture* texture);
   uint32_t upload(Texture& texture);
+  static uint32_t link(const char* fragmentSource);
   void draw();
 
+  struct Program {
+    uint32_t id = 0;
+    int projection = -1;  // uniform locations
+    int sampler = -1;
+  };
+  static constexpr size_t kFills = 3;  // one program per FrameBatcher::Fill
   bool ready_ = false;
-  uint32_t program_ = 0;
-  int projection_ = -1;  // uniform locations
-  int sampler_ = -1;
+  bool shortcuts_ = true;
+  Program programs_[kFills];
   uint32_t vertexBuffer_ = 0;
   uint32_t indexBuffer_ = 0;
   uint32_t vertexCapacity_ = 0;  // in quads

@@ -1,0 +1,202 @@
+// The renderer's shortcuts leave every pixel as it was: each busy moment of the game's
+// screens (the benchmarks' scenarios, built from the real screens and pictures) is drawn
+// twice into the same offscreen target, once as the game draws it (culled quads left out,
+// quads cut to what their pictures show, opaque pictures without blending, the lighter
+// shaders) and once as the reference (every quad as its node gives it, blended, tinted), and
+// the two read-backs must match bit for bit. Needs a display (run under Xvfb).
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "bench/GamePlay.h"
+#include "bench/Scenarios.h"
+#include "engine/DrawList.h"
+#include "engine/SceneManager.h"
+#include "engine/platform/gles2/Gles2Renderer.h"
+#include "screens/HelloWorld.h"
+
+using namespace engine;
+
+namespace {
+
+SDL_Window* gWindow = nullptr;
+
+// An offscreen colour target of a given size, bound while it lives.
+class Target {
+ public:
+  Target(int width, int height) : width_(width), height_(height) {
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  ~Target() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteTextures(1, &texture_);
+  }
+  bool complete() const { return complete_; }
+  std::vector<uint8_t> read() const {
+    std::vector<uint8_t> px(size_t(width_) * size_t(height_) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  }
+
+ private:
+  int width_, height_;
+  GLuint texture_ = 0, framebuffer_ = 0;
+  bool complete_ = false;
+};
+
+struct Drawn {
+  std::vector<uint8_t> pixels;
+  size_t quads = 0;
+  size_t opaqueBatches = 0;
+};
+
+// What the running scene shows now, drawn with or without the shortcuts.
+Drawn draw(Gles2Renderer& renderer, const Target& target, int width, int height, bool shortcuts) {
+  DrawList list;
+  list.setShortcuts(shortcuts);
+  buildDrawList(list);
+  renderer.setShortcuts(shortcuts);
+  renderer.begin(SceneManager::instance().winSize(), width, height);
+  renderer.add(list);
+  renderer.end();
+  Drawn d;
+  d.pixels = target.read();
+  d.quads = list.quadCount();
+  for (const DrawBatch& b : list.batches()) d.opaqueBatches += b.opaque() ? 1 : 0;
+  return d;
+}
+
+// Pixels that differ, and the largest difference of a channel.
+std::string compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int& differ) {
+  differ = 0;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); i += 4) {
+    bool same = true;
+    for (size_t c = 0; c < 4; ++c) {
+      const int d = std::abs(int(a[i + c]) - int(b[i + c]));
+      worst = std::max(worst, d);
+      same = same && d == 0;
+    }
+    differ += same ? 0 : 1;
+  }
+  return std::to_string(differ) + " pixels differ, by up to " + std::to_string(worst);
+}
+
+class DrawShortcuts : public testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  void SetUp() override {
+    if (!gWindow) GTEST_SKIP() << "no GL ES 2 context (no display?)";
+    const auto [w, h] = GetParam();
+    bench::setUpEngine(1, w, h, true);
+    ASSERT_TRUE(renderer.init());
+  }
+  void TearDown() override {
+    if (!gWindow) return;
+    renderer.shutdown();
+    bench::tearDownEngine();
+  }
+  // Draws the moment both ways and compares; returns what the shortcuts drew.
+  Drawn check(const std::string& what) {
+    const auto [w, h] = GetParam();
+    Target target(w, h);
+    EXPECT_TRUE(target.complete());
+    const Drawn reference = draw(renderer, target, w, h, false);
+    const Drawn fast = draw(renderer, target, w, h, true);
+    int differ = 0;
+    const std::string how = compare(fast.pixels, reference.pixels, differ);
+    EXPECT_EQ(differ, 0) << what << " at " << w << "x" << h << ": " << how;
+    EXPECT_LE(fast.quads, reference.quads) << what;
+    return fast;
+  }
+  Gles2Renderer renderer;
+};
+
+TEST_P(DrawShortcuts, EveryBusyMomentOfTheGameLooksTheSameWithAndWithout) {
+  for (const bench::FrameScenario& s : bench::frameScenarios()) {
+    std::string why;
+    const int window = s.prepare(why);
+    ASSERT_GE(window, 0) << s.name << ": " << why;
+    // Part-way into the moment, where it is busiest.
+    bench::step(std::min(window / 2, 20));
+    const size_t opaque = check(s.name).opaqueBatches;
+    if (s.name == "BackgroundOnly") {
+      EXPECT_EQ(opaque, 1u);
+    }
+  }
+}
+
+TEST_P(DrawShortcuts, AFadeLooksTheSameWhileItsVeilHidesEverythingAndAroundThat) {
+  bench::show(HelloWorld::createScene());
+  SceneManager::instance().replaceScene(HelloWorld::createScene(), 1.0f);
+  // Darkening, black (the veil opaque: nothing under it is drawn), and clearing again.
+  bench::step(10);
+  check("fade, darkening");
+  int frames = 10;
+  while (SceneManager::instance().transitionVeil() * 255.0f + 0.5f < 255.0f && frames < 60) {
+    bench::step(1);
+    ++frames;
+  }
+  check("fade, black at frame " + std::to_string(frames));
+  // Nothing on the screen is drawn under the black but the veil.
+  DrawList list;
+  buildDrawList(list);
+  const Size win = SceneManager::instance().winSize();
+  ASSERT_GT(list.quadCount(), 0u);
+  for (size_t q = 0; q + 1 < list.quadCount(); ++q) {
+    const DrawVertex* v = &list.vertices()[q * 4];
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (int i = 1; i < 4; ++i) {
+      x0 = std::min(x0, v[i].x);
+      x1 = std::max(x1, v[i].x);
+      y0 = std::min(y0, v[i].y);
+      y1 = std::max(y1, v[i].y);
+    }
+    EXPECT_TRUE(x1 <= 0 || y1 <= 0 || x0 >= win.width || y0 >= win.height) << "quad " << q;
+  }
+  bench::step(15);
+  check("fade, clearing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DrawShortcuts,
+                         testing::Values(std::make_pair(540, 960), std::make_pair(1080, 1920)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& p) {
+                           return std::to_string(p.param.first) + "x" +
+                                  std::to_string(p.param.second);
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  SDL_GLContext context = nullptr;
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    gWindow =
+        SDL_CreateWindow("draw shortcuts", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (gWindow) context = SDL_GL_CreateContext(gWindow);
+    if (!context && gWindow) {
+      SDL_DestroyWindow(gWindow);
+      gWindow = nullptr;
+    }
+  }
+  const int status = RUN_ALL_TESTS();
+  // The context and the driver are left to the process's end: Mesa's memory stays reachable
+  // for the leak check.
+  return status;
+}
