@@ -47,6 +47,8 @@ class SceneManager {
   // During a transition: the scene being left, else null.
   Scene* outgoingScene() const { return outgoing_.get(); }
   bool inTransition() const { return transitionDuration_ > 0; }
+  // A replacement asked for and not yet made (it is made at the start of the next frame).
+  bool replacementPending() const { return bool(pending_); }
   // Opacity of the black veil of the fade (0..1), 0 outside a transition.
   float transitionVeil() const;
   // During the first half of a fade the outgoing scene is what is seen.

@@ -238,6 +238,26 @@ TEST_F(InvariantsTest, AHangIsASecondOfFrameThatAlsoSpentItsTimeComputing) {
   EXPECT_EQ(check({bound / 2, bound / 2}), "");
 }
 
+// The monkey says beforehand which item a tap must reveal; the fake game reveals none, or the
+// one the test names.
+TEST_F(InvariantsTest, ATapMustRevealTheItemTheRulesSay) {
+  const engine::Vec2 onItem0 = game->item(0)->position();
+  invariants.beforeTap(onItem0);
+  EXPECT_NE(check().find("RadishScene: a tap at (100, 550) should reveal item 0, but revealed -1"),
+            std::string::npos)
+      << check();
+  invariants.beforeTap(onItem0);
+  game->reveal(1);
+  EXPECT_NE(check().find("should reveal item 0, but revealed 1"), std::string::npos);
+  SetUp();
+  invariants.beforeTap(onItem0);
+  game->reveal(0);
+  game->showGameOver();
+  EXPECT_EQ(check(), "");
+  invariants.beforeTap({300, 900});  // on no item: nothing may be revealed
+  EXPECT_EQ(check(), "");
+}
+
 TEST_F(InvariantsTest, AScreenThatFailedToBuildIsReported) {
   run(engine::Scene::create());
   step();

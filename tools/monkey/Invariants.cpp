@@ -56,6 +56,9 @@ void Invariants::noteScreen(const char* className) {
 
 bool Invariants::check(const FrameCost& worst, std::string& why) {
   engine::SceneManager& sm = engine::SceneManager::instance();
+  // A tap's expectation holds for the check right after it only.
+  tap_ = expectedTap_;
+  expectedTap_ = {};
   if (!checkShared(why) || !checkBounds(why)) return false;
 
   if (worst.wallMs >= limits_.hangMs && worst.cpuMs >= limits_.hangMs) {
@@ -243,6 +246,7 @@ bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
     ++gameOvers_[cls];
   }
 
+  if (!checkTap(layer, *revealed, why)) return false;
   if (!over && !checkCanEnd(layer, *rules, safe, hazard, *order, *revealed, why)) return false;
 
   if (rules->dartTag >= 0) {
@@ -255,6 +259,59 @@ bool Invariants::checkGame(const engine::Layer& layer, std::string& why) {
     pass();
   }
   return true;
+}
+
+void Invariants::beforeTap(engine::Vec2 at) {
+  expectedTap_ = {};
+  engine::SceneManager& sm = engine::SceneManager::instance();
+  // A screen being left has lost its touch handler to the next one's build; touches wait
+  // while a fade runs.
+  if (sm.replacementPending() || !sm.eventDispatcher().isEnabled()) return;
+  engine::Scene* scene = sm.runningScene();
+  const engine::Layer* layer = scene ? scene->screenLayer() : nullptr;
+  const GameInfo* game = layer ? gameNamed(layer->className()) : nullptr;
+  if (!game || layer->getChildByTag(game->flow.tags.curtain)) return;
+  fields_.clear();
+  layer->writeFields(fields_);
+  const std::vector<int>* order = fields_.list("drawOrder");
+  const std::vector<int>* revealed = fields_.list(game->revealedField);
+  const int safe = fields_.integer("safeCount", -1), hazard = fields_.integer("hazardCount", -1);
+  if (fields_.integer("playState", 0) != 1 || !order || !revealed || safe < 0 || hazard < 0) return;
+  const std::vector<int> shown = *revealed;
+  readTouchField(*layer, *game, safe + hazard, safe, *order, shown, field_);
+  // A button takes the touches that begin on it; so near its edge, leave it undecided.
+  for (const engine::Rect& b : field_.buttons)
+    if (at.x >= b.minX() - 1 && at.x <= b.maxX() + 1 && at.y >= b.minY() - 1 &&
+        at.y <= b.maxY() + 1)
+      return;
+  expectedTap_.screen = layer;
+  expectedTap_.revealedBefore = shown.size();
+  expectedTap_.at = at;
+  for (size_t i = field_.items.size(); i-- > 0;) {
+    const TouchField::Item& item = field_.items[i];
+    if (!item.placed || !item.area.containsPoint(at)) continue;
+    if (!item.revealed) {
+      expectedTap_.item = int(i);
+      break;
+    }
+    if (field_.revealedTakesTouch) break;
+  }
+}
+
+bool Invariants::checkTap(const engine::Layer& layer, const std::vector<int>& revealed,
+                          std::string& why) {
+  const ExpectedTap expected = tap_;
+  if (expected.screen != &layer) return true;
+  const bool one = revealed.size() == expected.revealedBefore + 1;
+  const bool ok = expected.item < 0 ? revealed.size() == expected.revealedBefore
+                                    : one && revealed.back() == expected.item;
+  if (!ok) {
+    const int got = revealed.size() > expected.revealedBefore ? revealed.back() : -1;
+    why = format("%s: a tap at (%g, %g) should reveal item %d, but revealed %d", layer.className(),
+                 double(expected.at.x), double(expected.at.y), expected.item, got);
+    return false;
+  }
+  return pass();
 }
 
 bool Invariants::checkCanEnd(const engine::Layer& layer, const GameInfo& rules, int safe,

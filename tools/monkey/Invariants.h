@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Geometry.h"
 #include "tools/monkey/Fields.h"
 #include "tools/monkey/Reach.h"
 
@@ -49,6 +50,10 @@ class Invariants {
   // worst: the costliest frame run since the last check.
   bool check(const FrameCost& worst, std::string& why);
 
+  // A tap is about to land at this window point: from the screen as it stands, the next
+  // check knows which item, if any, the tap must reveal, and holds the game to it.
+  void beforeTap(engine::Vec2 at);
+
   uint64_t checksPassed() const { return checks_; }
   // Class names of the screens reached (the count panel's GameLayer included), in the order
   // first reached, and games played to game over by class name.
@@ -85,6 +90,16 @@ class Invariants {
   std::vector<char> seen_;
   TouchField field_;
   std::vector<char> reach_;
+  // The tap announced by beforeTap, until the next check.
+  struct ExpectedTap {
+    const engine::Layer* screen = nullptr;  // none: nothing expected
+    size_t revealedBefore = 0;
+    int item = -1;  // the item it reveals, or -1 for none
+    engine::Vec2 at;
+  };
+  ExpectedTap expectedTap_;
+  ExpectedTap tap_;  // the one this check holds the game to
+  bool checkTap(const engine::Layer& layer, const std::vector<int>& revealed, std::string& why);
   bool haveShared_ = false;
   int sharedSafe_ = 0, sharedHazard_ = 0;
   // The screen layer checked last, and what it showed then.

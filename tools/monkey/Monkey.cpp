@@ -227,6 +227,7 @@ void Driver::apply(const MonkeyEvent& e) {
   using Type = engine::InputEvent::Type;
   switch (e.kind) {
     case Kind::Tap:
+      invariants_.beforeTap(e.at);
       input(Type::TouchDown, e.at);
       relaunchIfEnded();
       input(Type::TouchUp, e.at);
