@@ -234,9 +234,15 @@ TEST_P(PixelFacts, SkiesRepeatEvery1815DesignPixelsAndTheFieldTopIsClear) {
   const Pixels field = decode(d, "radish/background.png");
   ASSERT_TRUE(field.data);
   int opaque = 0;
-  for (int y = 0; y < 300 * d; ++y)
+  for (int y = 0; y < 250 * d; ++y)
     for (int x = 0; x < field.width; ++x) opaque += field.at(x, y)[3] != 0;
-  EXPECT_EQ(opaque, 0) << "the top 300 design rows must be transparent for the sky";
+  EXPECT_EQ(opaque, 0) << "the top 250 design rows must be transparent for the sky";
+  // On a window 1200 design pixels tall the field starts at the top, and the shorter part of
+  // the sky (330 rows at 0.73) ends 283 of the field's rows down: from there on no column may
+  // let the black behind show.
+  int clear = 0;
+  for (int x = 0; x < field.width; ++x) clear += field.at(x, 283 * d)[3] != 255;
+  EXPECT_EQ(clear, 0) << "row 283 of the field must be opaque in every column";
   EXPECT_EQ(field.at(field.width / 2, field.height - 1)[3], 255) << "the soil is opaque";
 
   const Pixels curtain = decode(d, "common/stop.png");
