@@ -1,7 +1,6 @@
 #include "bench/BenchSupport.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -73,10 +72,6 @@ void step(int frames) {
 
 int64_t framesStepped() {
   return gFramesStepped;
-}
-
-void waitSeconds(double seconds) {
-  step(int(std::lround(seconds * 60)));
 }
 
 void tap(Vec2 point) {

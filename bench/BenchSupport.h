@@ -32,7 +32,6 @@ void tearDownEngine();
 void step(int frames);
 // Frames run by step so far in this process.
 int64_t framesStepped();
-void waitSeconds(double seconds);
 // A touch that begins and ends at one point, in window coordinates.
 void tap(engine::Vec2 point);
 // The device's back key.

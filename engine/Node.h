@@ -48,7 +48,6 @@ class Node : public RefCounted {
   // Layers and menus are placed by their lower-left corner while still scaling about their
   // anchor point.
   void setIgnoreAnchorForPosition(bool on) { ignoreAnchorForPosition_ = on; }
-  bool ignoresAnchorForPosition() const { return ignoreAnchorForPosition_; }
 
   // Appearance.
   void setOpacity(uint8_t o) { opacity_ = o; }

@@ -17,11 +17,6 @@ Ref<View> View::create(const std::string& name, const Rect& rect, float zoom) {
   return v;
 }
 
-void View::setFrameSize(Size pixels) {
-  frame_ = pixels;
-  apply();
-}
-
 void View::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
   requested_ = {width, height};
   policy_ = policy;

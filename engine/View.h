@@ -28,7 +28,6 @@ class View : public RefCounted {
 
   const std::string& name() const { return name_; }
   float zoom() const { return zoom_; }
-  void setFrameSize(Size pixels);
   Size frameSize() const { return frame_; }
 
   void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);

@@ -9,18 +9,15 @@ namespace {
 // Relaxed atomics: the measured code runs on one thread, but a count must stay whole
 // whichever thread of the process allocates.
 std::atomic<uint64_t> gCount{0};
-std::atomic<uint64_t> gBytes{0};
 
 void* countedAlloc(std::size_t size) {
   gCount.fetch_add(1, std::memory_order_relaxed);
-  gBytes.fetch_add(size, std::memory_order_relaxed);
   // malloc(0) may return null; operator new must not.
   return std::malloc(size ? size : 1);
 }
 
 void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
   gCount.fetch_add(1, std::memory_order_relaxed);
-  gBytes.fetch_add(size, std::memory_order_relaxed);
   const std::size_t a = static_cast<std::size_t>(align);
   // aligned_alloc wants the size to be a multiple of the alignment.
   const std::size_t rounded = ((size ? size : 1) + a - 1) / a * a;
@@ -33,9 +30,6 @@ namespace alloccount {
 
 uint64_t allocationCount() {
   return gCount.load(std::memory_order_relaxed);
-}
-uint64_t allocatedBytes() {
-  return gBytes.load(std::memory_order_relaxed);
 }
 
 }  // namespace alloccount

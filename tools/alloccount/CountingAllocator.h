@@ -9,7 +9,5 @@ namespace alloccount {
 // count every allocation, so a steady-state frame can be shown to make none. The count is
 // process-wide and only ever grows; read it before and after the code measured.
 uint64_t allocationCount();
-// Bytes asked for by all allocations so far.
-uint64_t allocatedBytes();
 
 }  // namespace alloccount

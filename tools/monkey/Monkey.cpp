@@ -374,6 +374,8 @@ int Driver::run() {
   return 0;
 }
 
+// What --monkey EVENTS runs on the launched host: the events, then one JSON summary line.
+// Exit status 0 when every invariant held, 1 at the first broken one.
 int runFromHost(engine::Host& host, const engine::Options& options) {
   Driver driver(host.runner(), options);
   const int status = driver.run();
@@ -384,10 +386,6 @@ int runFromHost(engine::Host& host, const engine::Options& options) {
 [[maybe_unused]] const bool kRegistered = (engine::registerMonkeyMode(&runFromHost), true);
 
 }  // namespace
-
-int runMonkey(engine::Host& host, const engine::Options& options) {
-  return runFromHost(host, options);
-}
 
 EventSource::EventSource(uint64_t seed)
     : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}

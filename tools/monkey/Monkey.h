@@ -6,11 +6,6 @@
 
 #include "engine/Geometry.h"
 
-namespace engine {
-class Host;
-class Options;
-}  // namespace engine
-
 namespace monkey {
 
 // One input event of the monkey's stream.
@@ -54,9 +49,5 @@ class EventSource {
 
 // A script line for the event (the command line's script grammar), for the report.
 std::string describe(const MonkeyEvent& e);
-
-// Runs the monkey on a launched host: --monkey EVENTS events, then one JSON summary line.
-// Exit status 0 when every invariant held, 1 at the first broken one.
-int runMonkey(engine::Host& host, const engine::Options& options);
 
 }  // namespace monkey
