@@ -11,7 +11,7 @@
 namespace engine {
 
 // The seam between the engine core and a platform. Every backend (headless/, desktop/,
-// web/, android/ when it comes) implements this short list and nothing else; the engine's
+// web/) implements this short list and nothing else; the engine's
 // runner (engine/Runner.h) is fed through it. A function a platform cannot offer logs one
 // line saying so.
 struct PlatformConfig {
