@@ -3,7 +3,8 @@
 
   index.html, boot.js        the page and its loader (from page/)
   partygame.js, .wasm        the game, as emscripten linked it
-  res/...                    the pictures and sounds of the native build
+  res/...                    the pictures and sounds of the native build (the pictures at
+                             the densities a browser takes, see docs/PERFORMANCE.md)
   files.json                 every file the game reads, with its size and when it is needed
   manifest.webmanifest       name, icons, portrait, fullscreen, theme colour
   icons/                     made from the game's own art
@@ -26,6 +27,8 @@ THEME = "#58b8ff"  # the title's sky
 # The title needs its own pictures and its sounds before it is shown. Every sound is fetched
 # with them: sounds are asked for by name while a screen plays, and they are small.
 FIRST_FOLDERS = ("main", "music")
+# A canvas is seldom wide enough to ask for 3x; every density shipped is downloaded.
+DENSITIES = ("1x", "2x")
 ICON_ART = "egg/egg_1.svg"
 
 
@@ -91,9 +94,14 @@ def main():
         for n in sorted(names):
             src = os.path.join(root, n)
             rel = os.path.relpath(src, a.res).replace(os.sep, "/")
+            parts = rel.split("/")
+            if re.fullmatch(r"[0-9]x", parts[0]):
+                if parts[0] not in DENSITIES:
+                    continue
+                parts = parts[1:]
             copy(src, os.path.join(out, "res", rel))
             files.append({"path": rel, "size": os.path.getsize(src),
-                          "first": rel.split("/", 1)[0] in FIRST_FOLDERS})
+                          "first": parts[0] in FIRST_FOLDERS})
     if not files:
         sys.exit(f"make_page: no pictures or sounds in {a.res}")
     with open(os.path.join(out, "files.json"), "w") as f:
