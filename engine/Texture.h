@@ -52,9 +52,11 @@ class Texture : public RefCounted {
   bool isFlat() const { return flat_; }
   Color4B flatColor() const { return flatColor_; }
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
-  // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it), or both.
+  // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it: one pixel
+  // for a flat picture), or both.
   size_t residentBytes() const {
-    return (pixels_.empty() ? 0 : pixels_.size()) + (gpuHandle != 0 ? byteSize() : 0);
+    const size_t gpu = gpuHandle == 0 ? 0 : flat_ ? 4 : byteSize();
+    return pixels_.size() + gpu;
   }
 
   // Renderer's handle (a GPU texture name); 0 until uploaded.
