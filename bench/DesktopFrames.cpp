@@ -144,6 +144,9 @@ int main(int argc, char** argv) {
     floorWall = percentile(measured[i].wall, 0.5);
     floorCpu = percentile(measured[i].cpu, 0.5);
   }
+  engine::SceneManager& sm = engine::SceneManager::instance();
+  std::printf("screen %dx%d, content scale %.2f, pictures at %dx\n", screenW, screenH,
+              double(sm.contentScale()), sm.textureCache().density());
   std::printf("%-18s %7s %9s %9s %9s %9s %6s %6s %12s\n", "scenario", "frames", "median_ms",
               "p99_ms", "max_ms", "cpu_ms", "x_bg", "cpu_x", "allocs/frame");
   int status = 0;
