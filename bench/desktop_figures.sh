@@ -5,7 +5,9 @@
 #   - peak resident memory over a scripted play through all four games (and, to tell its parts
 #     apart, the same run without the JVM and headless);
 #   - texture memory of that play (TextureCache::byteSize, from the play-through benchmark);
-#   - frame times at 540x960 on the busiest moments of each screen (median, 99th percentile).
+#   - frame times at 540x960 on the busiest moments of each screen (median, 99th percentile);
+#   - what drawing costs: each moment against the background-only frame, with the software
+#     renderer on the main thread alone (LP_NUM_THREADS=0), at 540x960 and 1080x1920.
 #
 #   bench/desktop_figures.sh [BUILD_DIR]      (default: build)
 #
@@ -31,7 +33,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of its own: Xvfb picks a free number and writes it to the descriptor given.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+# Tall enough for a 1080x1920 window with the margin the desktop keeps.
+Xvfb -displayfd 3 -screen 0 1280x2100x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -114,3 +117,12 @@ EOF
 # --- Frame times -----------------------------------------------------------------------------
 echo "frame times at 540x960 (update, draw list, draw and swap), 1200 frames each:"
 "$build/bench/desktop_frames" --frames 1200 --screen 540x960 2> /dev/null | sed 's/^/  /'
+
+# --- What drawing costs ----------------------------------------------------------------------
+# All of the software renderer's work on the main thread, so its CPU time is the frame's;
+# every moment in turn, twice over, so that a drift of the machine's speed touches them alike.
+for screen in 540x960 1080x1920; do
+  echo "drawing cost at $screen, LP_NUM_THREADS=0, 2 rounds of 300 frames (x_bg, cpu_x: the median over the background-only frame's):"
+  LP_NUM_THREADS=0 "$build/bench/desktop_frames" --frames 300 --rounds 2 --screen "$screen" \
+    2> /dev/null | sed 's/^/  /'
+done

@@ -105,20 +105,19 @@ void DrawList::cull(const Rect& screen) {
   // Grown with the vertices' own storage, so that it too stops growing when they do.
   keep_.reserve(vertices_.capacity() / 4);
   keep_.assign(quadCount(), 1);
-  hidden_.reserve(batches_.capacity());
+  hidden_.reserve(keep_.capacity());
   for (size_t b = batches_.size(); b-- > 0;) {
     const DrawBatch batch = batches_[b];
     const bool opaquePicture = !batch.texture || batch.texture->isOpaque();
     for (uint32_t q = batch.firstQuad + batch.quadCount; q-- > batch.firstQuad;) {
       const DrawVertex* v = &vertices_[size_t(q) * 4];
-      const Rect box = boundsOf(v);
-      // Of no size: a node scaled to nothing.
-      bool hidden = !(box.size.width > 0) || !(box.size.height > 0);
       // What of it lies on the screen is all that a cover must hide. A quad wholly off the
-      // screen stays: it costs next to nothing, and drawing it lets the driver make ready
-      // for its picture before it comes into view, not in the frame where it does.
-      const Rect r = onScreen(box, screen);
+      // screen, or of no size, stays: it costs next to nothing, and drawing it lets the
+      // driver make ready for its picture before it comes into view, not in the frame where
+      // it does.
+      const Rect r = onScreen(boundsOf(v), screen);
       const bool seen = r.size.width > 0 && r.size.height > 0;
+      bool hidden = false;
       for (int i = 0; i < coverCount && seen && !hidden; ++i) hidden = contains(covers[i], r);
       if (hidden) {
         keep_[q] = 0;

@@ -254,7 +254,10 @@ TEST(DrawListCull, LeavesOutWhatNothingOfShowsAndKeepsTheRest) {
        {opaque.get(), placed(-10, 10, 20), 255},
        {{opaque.get(), placed(0, 0, 100), 255}},
        false},
-      {"scaled to nothing", {opaque.get(), placed(10, 10, 0), 255}, {}, false},
+      {"scaled to nothing (kept, as off the screen)",
+       {opaque.get(), placed(10, 10, 0), 255},
+       {},
+       true},
       {"over the opaque picture, not under it", {opaque.get(), placed(0, 0, 100), 255}, {}, true},
   };
   for (const Case& c : cases) {
