@@ -77,7 +77,7 @@ clean:
 # Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
 # brought one.
 web: export NODE_PATH := /usr/share/nodejs
-.PHONY: deps-web web web-play test-web
+.PHONY: deps-web web web-play test-web bench-web
 
 deps-web: deps
 	@missing=$$(for p in emscripten chromium; do \
@@ -111,3 +111,10 @@ test-web: web
 	cmake --build --preset default --target partygame -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && node --test --test-concurrency=4 .
+
+# The browser's figures (docs/PERFORMANCE.md): the engine's frames in WebAssembly beside the
+# native benchmarks, the start, the drawing at 1080x1920, the heap over four games.
+bench-web: web
+	cmake --build --preset default --target benchmarks partygame -j $(JOBS)
+	cd tests/web && npm ci --no-audit --no-fund
+	node bench/web/figures.mjs

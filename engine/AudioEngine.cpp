@@ -53,7 +53,8 @@ const SoundData& AudioEngine::load(const std::string& path) {
 void AudioEngine::playBackgroundMusic(const char* path, bool loop) {
   if (!path) return;
   observer().onMusic(path, loop);
-  const SoundData& s = load(path);
+  key_.assign(path);
+  const SoundData& s = load(key_);
   if (s.valid && backend_) backend_->playMusic(s, loop);
 }
 
@@ -65,7 +66,8 @@ void AudioEngine::stopBackgroundMusic() {
 unsigned AudioEngine::playEffect(const char* path, bool loop, float pitch, float pan, float gain) {
   if (!path) return 0;
   observer().onSound(path, loop, pitch, pan, gain);
-  const SoundData& s = load(path);
+  key_.assign(path);
+  const SoundData& s = load(key_);
   if (s.valid && backend_) backend_->playEffect(s, loop, pitch, pan, gain);
   return nextEffectId_++;
 }

@@ -47,6 +47,10 @@ class AudioEngine {
  private:
   AudioBackend* backend_ = nullptr;
   std::unordered_map<std::string, SoundData> sounds_;
+  // The path of the sound asked for, kept from call to call: a path longer than the standard
+  // library's short-string buffer (ten characters in 32-bit WebAssembly) would otherwise be
+  // allocated anew by every sound.
+  std::string key_;
   unsigned nextEffectId_ = 1;
 };
 

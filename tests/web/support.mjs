@@ -36,8 +36,8 @@ export async function phone(extra = {}) {
       '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', ...(extra.args || []),
     ],
-    viewport: { width: PHONE.width, height: PHONE.height },
-    deviceScaleFactor: PHONE.dpr,
+    viewport: extra.viewport || { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: extra.dpr || PHONE.dpr,
     isMobile: true,
     hasTouch: true,
   });

@@ -4,6 +4,7 @@
 //
 //   --seed N   --screen WxH   --script FILE   --log
 #include <emscripten/emscripten.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -153,6 +154,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_dump() {
   gApp->json.openLine(w, "dump");
   SceneDump::writeFields(w);
   gApp->json.closeLine(w);
+}
+
+// The top of the heap that malloc has taken from the module's memory so far: how much of the
+// memory the game uses, for the page's figures.
+extern "C" EMSCRIPTEN_KEEPALIVE size_t web_heap_top() {
+  return reinterpret_cast<size_t>(sbrk(0));
 }
 
 int main(int argc, char** argv) {

@@ -20,10 +20,10 @@ const TYPES = {
 };
 
 // overrides: path -> Buffer (served instead) or null (404); `down` answers nothing at all;
-// `delay(path)` may hold an answer back for some milliseconds.
+// `delay(path)` may hold an answer back for some milliseconds; `headers` go on every answer.
 export function serve(dir, port = 0, host = '127.0.0.1') {
   const root = resolve(dir);
-  const state = { overrides: new Map(), down: false, requests: [], delay: () => 0 };
+  const state = { overrides: new Map(), down: false, requests: [], delay: () => 0, headers: {} };
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     state.requests.push(path);
@@ -47,6 +47,7 @@ export function serve(dir, port = 0, host = '127.0.0.1') {
       'Content-Type': TYPES[extname(rel)] || 'application/octet-stream',
       'Content-Length': body.length,
       'Cache-Control': 'no-cache',
+      ...state.headers,
     });
     res.end(body);
   });

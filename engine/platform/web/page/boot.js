@@ -112,9 +112,10 @@
     const firstIn = Promise.all(first.map((f) => fetchFile(f, true)));
     firstIn.then(() => { page.timing.firstFiles = performance.now(); });
     return Promise.all([firstIn, moduleReady, scriptText]).then(([, , text]) => {
-      start(text);
-      // The rest behind the title, all asked for at once (the browser queues them in the
-      // order of the list), each counted down as it is in.
+      return start(text);
+    }).then(() => {
+      // The rest once the title is on the screen, all asked for at once (the browser queues
+      // them in the order of the list), each counted down as it is in.
       for (const f of rest) {
         fetchFile(f, false).then(() => {
           page.filesLeft--;
@@ -135,7 +136,7 @@
     }
     if (params.get('log') === '1') args.push('--log');
     if (scripted) {
-      if (text === null) { page.done = {ended: false, error: true}; return; }
+      if (text === null) { page.done = {ended: false, error: true}; return Promise.resolve(); }
       Module.FS.writeFile('/script.txt', text);
       args.push('--script', '/script.txt');
     } else {
@@ -147,7 +148,10 @@
     Module.callMain(args);
     page.timing.launched = performance.now();
     // The first frame is drawn in the first callback; it is on the screen by the next.
-    requestAnimationFrame(() => requestAnimationFrame(() => { page.timing.firstFrame = performance.now(); }));
+    return new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      page.timing.firstFrame = performance.now();
+      shown();
+    })));
   }
 
   // ---- The back key ---------------------------------------------------------------------

@@ -1,0 +1,163 @@
+// The browser's figures for docs/PERFORMANCE.md, in Debian's headless Chromium (SwiftShader
+// for WebGL), after `make web`:
+//   node bench/web/figures.mjs
+// 1. the engine's frame on the busiest moments, in WebAssembly, beside the native benchmarks;
+// 2. navigation to the title's first frame on loopback, and the bytes fetched before it;
+// 3. the whole frame with drawing at a 1080 x 1920 canvas: the title and the busiest screen;
+// 4. the wasm heap after a play through all four games in one page.
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { areas, fromChoice, GAMES, N, SAFE, toTheGame, touchPoint } from '../../tests/web/flow.mjs';
+import { Game, phone, PAGE_DIR, screenOf, serve } from '../../tests/web/support.mjs';
+
+const ROOT = resolve(import.meta.dirname, '../..');
+const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const pct = (xs, p) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
+const out = {};
+
+const server = await serve(PAGE_DIR);
+server.overrides.set('/bench.html', readFileSync(join(ROOT, 'bench/web/bench.html')));
+for (const f of ['partygame_bench.js', 'partygame_bench.wasm']) {
+  server.overrides.set('/' + f, readFileSync(join(ROOT, 'build-emscripten', f)));
+}
+
+// --- 1. Engine frames, wasm and native ---------------------------------------------------
+{
+  // Cross-origin isolated, the page's clock is fine-grained.
+  server.headers = { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' };
+  const ctx = await phone();
+  const page = await ctx.newPage();
+  const lines = [];
+  page.on('console', (m) => { if (m.text().startsWith('{"bench"')) lines.push(JSON.parse(m.text())); });
+  await page.goto(server.url + 'bench.html');
+  const end = Date.now() + 120000;
+  while (!lines.some((l) => l.bench === 'done') && Date.now() < end) await page.waitForTimeout(200);
+  await ctx.closeAll();
+  server.headers = {};
+  // Google Benchmark writes NaN for a counter's spread, which JSON has no word for.
+  const native = JSON.parse(execFileSync(join(ROOT, 'build/bench/benchmarks'), [
+    '--benchmark_filter=BM_Frame_', '--benchmark_format=json', '--benchmark_repetitions=3',
+    '--benchmark_report_aggregates_only=true'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+    .replace(/\bNaN\b/g, 'null'));
+  out.frames = lines.filter((l) => l.bench !== 'done').map((l) => {
+    const n = native.benchmarks.find((b) => b.name === `BM_Frame_${l.bench}_median`);
+    return { ...l, native_ns: n ? Math.round(n.real_time * (n.time_unit === 'us' ? 1000 : 1)) : null };
+  });
+  out.isolated = lines.find((l) => l.bench === 'done')?.isolated;
+}
+
+// --- 2. Start-up ---------------------------------------------------------------------------
+{
+  const runs = [];
+  for (let i = 0; i < 5; i++) {
+    const ctx = await phone();
+    const g = await Game.open(ctx, server.url + '?log=1');
+    await g.page.waitForFunction(() => window.partyPage && partyPage.timing.firstFrame);
+    runs.push(await g.page.evaluate(() => {
+      const t = partyPage.timing.firstFrame;
+      const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      const before = entries.filter((e) => e.responseEnd <= t);
+      return { firstFrame: t, main: partyPage.timing.main, launched: partyPage.timing.launched,
+               bytes: before.reduce((n, e) => n + (e.transferSize || e.encodedBodySize || 0), 0),
+               files: before.length };
+    }));
+    await ctx.closeAll();
+  }
+  out.start = { runs, firstFrameMedian: median(runs.map((r) => r.firstFrame)),
+                firstFrameMax: Math.max(...runs.map((r) => r.firstFrame)),
+                bytes: median(runs.map((r) => r.bytes)) };
+}
+
+// --- 3. Whole frames with drawing at 1080 x 1920 -----------------------------------------
+async function timeFrames(page, ms) {
+  await page.evaluate(() => { window.frameLog = []; });
+  await page.waitForTimeout(ms);
+  return page.evaluate(() => window.frameLog.splice(0));
+}
+{
+  // 432 x 768 CSS pixels at 2.5: a canvas of 1080 x 1920.
+  const ctx = await phone({ viewport: { width: 432, height: 768 }, dpr: 2.5 });
+  // The page's frame callback, timed: the time inside it (the game's frame, the drawing's
+  // WebGL calls) and the time between callbacks (what the display got).
+  await ctx.addInitScript(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    let last = 0;
+    window.frameLog = [];
+    window.requestAnimationFrame = (cb) => raf((ts) => {
+      const t0 = performance.now();
+      cb(ts);
+      const t1 = performance.now();
+      if (last) window.frameLog.push([t1 - t0, t0 - last]);
+      last = t0;
+    });
+  });
+  const page = await ctx.newPage();
+  const g = new Game(page);
+  await page.goto(server.url + '?log=1');
+  await g.untilScene('HelloWorld');
+  const canvas = (await g.geometry()).canvas;
+  await g.wait(3);
+  const title = await timeFrames(page, 3000);
+  // The egg game with 20 eggs, 19 opened at once: 18 birds fly off and the screen shakes
+  // for the one hazard among them, near the busiest native scenario.
+  await toTheGame(g, 0, 18, 2);
+  await g.untilScene('EggScene');
+  await g.wait(3.6);
+  const layer = screenOf(await g.dump());
+  const boxes = areas('egg', layer, 20);
+  const order = layer.fields.drawOrder;
+  const lastHazard = order.lastIndexOf(Math.max(...order));
+  const design = (await g.geometry()).design;
+  // An egg that later eggs cover whole cannot be touched on its own: it is left.
+  const reach = (i) => { try { return touchPoint(boxes, i, design); } catch { return null; } };
+  const fingers = [...Array(20).keys()].filter((i) => i !== lastHazard).map(reach).filter((p) => p);
+  // A touch screen takes at most 16 fingers at once: two hands of them, one after the other.
+  await Promise.all([g.multiTap(fingers.slice(0, 10)), g.multiTap(fingers.slice(10))]);
+  const busy = await timeFrames(page, 1000);
+  const opened = screenOf(await g.dump()).fields.openedEggs.length;
+  const summary = (log) => ({ frames: log.length, callbackMedianMs: median(log.map((f) => f[0])),
+                              callbackP99Ms: pct(log.map((f) => f[0]), 0.99),
+                              intervalMedianMs: median(log.map((f) => f[1])) });
+  out.drawing = { canvas, title: summary(title), eggs: { ...summary(busy), opened } };
+  await ctx.closeAll();
+}
+
+// --- 4. The heap over a play through all four games --------------------------------------
+{
+  const ctx = await phone();
+  const g = await Game.open(ctx, server.url + '?log=1');
+  await g.untilScene('HelloWorld');
+  const start = await g.page.evaluate(() => Module.HEAPU8.length);
+  let top = 0;
+  const sample = async () => { top = Math.max(top, await g.page.evaluate(() => Module._web_heap_top())); };
+  let first = true;
+  for (const name of ['egg', 'radish', 'dog', 'balloon']) {
+    if (first) await toTheGame(g, GAMES[name].card); else await fromChoice(g, GAMES[name].card);
+    first = false;
+    await g.untilScene(GAMES[name].cls);
+    await g.wait(3.6);
+    const layer = screenOf(await g.dump());
+    const boxes = areas(name, layer);
+    const design = (await g.geometry()).design;
+    const order = layer.fields.drawOrder;
+    const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
+    const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
+    for (const i of safe.concat(hazards)) {
+      await g.tap(...touchPoint(boxes, i, design));
+      await g.wait(0.8);
+      await sample();
+    }
+    await g.wait(3.2);
+    await sample();
+    const before = g.scenes().filter((s) => s === 'GameScene').length;
+    await g.tap(330, Math.floor(design.h / 2) - 130);  // home
+    await g.until('the choice screen', () => g.scenes().filter((s) => s === 'GameScene').length > before);
+  }
+  out.heap = { memoryAtStart: start, memoryAtEnd: await g.page.evaluate(() => Module.HEAPU8.length),
+               heapTopPeak: top, games: g.of('vibrate').length / 2 };
+  await ctx.closeAll();
+}
+
+await server.close();
+console.log(JSON.stringify(out, null, 1));

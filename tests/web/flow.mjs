@@ -1,0 +1,75 @@
+// The way through the game by touch that the play tests and the browser figures share: the
+// title, the choice, the count panel, and where a finger finds each item of a game.
+import { child } from './support.mjs';
+
+export const SAFE = 3, HAZARDS = 2, N = SAFE + HAZARDS;
+
+// card on the choice screen; where the items are; the sounds of a safe and a bad find.
+export const GAMES = {
+  egg: { cls: 'EggScene', card: 0, items: 'placed', sounds: [['music/eggbreak.wav', HAZARDS]] },
+  radish: { cls: 'RadishScene', card: 1, items: 'placed',
+            sounds: [['music/right.wav', SAFE], ['music/wrong.wav', HAZARDS]] },
+  dog: { cls: 'DogScene', card: 2, items: 'tags1',
+         sounds: [['music/cat.mov', SAFE], ['music/dogbark.wav', HAZARDS]] },
+  balloon: { cls: 'BalloonScene', card: 3, items: 'tags0',
+             sounds: [['music/dart.wav', N], ['music/balloon.wav', SAFE], ['music/pop.wav', HAZARDS]] },
+};
+
+// Where a finger finds item i: the item's hit area (100 x 200 round its centre, a bone's box
+// round its turned picture), at a point no later item covers.
+export function areas(game, layer, n = N) {
+  const f = layer.fields;
+  const boxes = [];
+  for (let i = 0; i < n; i++) {
+    if (GAMES[game].items === 'placed') {
+      const [x, y] = [f.placedX[i], f.placedY[i]];
+      boxes.push([x - 50, y - 100, x + 50, y + 100]);
+      continue;
+    }
+    const node = child(layer, (GAMES[game].items === 'tags1' ? 1 : 0) + i);
+    const [x, y] = node.position;
+    if (game !== 'dog') { boxes.push([x - 50, y - 100, x + 50, y + 100]); continue; }
+    const w = node.rect[2] * node.scale[0], h = node.rect[3] * node.scale[1];
+    const a = node.rotation * Math.PI / 180;
+    const ex = (Math.abs(w * Math.cos(a)) + Math.abs(h * Math.sin(a))) / 2;
+    const ey = (Math.abs(w * Math.sin(a)) + Math.abs(h * Math.cos(a))) / 2;
+    boxes.push([x - ex, y - ey, x + ex, y + ey]);
+  }
+  return boxes;
+}
+// A finger lands only on the screen: a hit area may reach past its edge.
+export function touchPoint(boxes, i, design) {
+  const [x0, y0, x1, y1] = boxes[i];
+  for (let fy = 1; fy < 20; fy++) {
+    for (let fx = 1; fx < 20; fx++) {
+      const x = x0 + (x1 - x0) * fx / 20, y = y0 + (y1 - y0) * fy / 20;
+      if (x < 2 || y < 2 || x > design.w - 2 || y > design.h - 2) continue;
+      if (boxes.slice(i + 1).every((b) => !(b[0] <= x && x <= b[2] && b[1] <= y && y <= b[3]))) {
+        return [x, y];
+      }
+    }
+  }
+  throw new Error(`item ${i} is wholly covered`);
+}
+
+// Title -> game choice -> a card -> panel: SAFE and HAZARDS -> OK, all by touch.
+export async function toTheGame(g, card, safe = SAFE, hazards = HAZARDS) {
+  const { h } = (await g.geometry()).design;
+  await g.tap(270, Math.floor(h / 3));
+  await g.untilScene('GameScene');
+  await fromChoice(g, card, safe, hazards);
+}
+
+// From the choice screen as it appears (its fade still running) to a game's OK.
+export async function fromChoice(g, card, safe = SAFE, hazards = HAZARDS) {
+  const { h } = (await g.geometry()).design;
+  const upper = Math.floor((h - 150) / 4) * 3 - 10, lower = Math.floor((h - 150) / 4) + 60;
+  const cards = [[135 + 20, upper], [405 - 20, upper], [135 + 20, lower], [405 - 20, lower]];
+  await g.wait(1.2);
+  await g.tap(...cards[card]);
+  await g.wait(1.2);
+  const cy = Math.floor(h / 2);
+  for (let i = 0; i < safe; i++) await g.tap(290, cy + 95);
+  for (let i = 0; i < hazards; i++) await g.tap(290, cy - 65);
+  await g.tap(210, cy - 140);
+}
