@@ -14,7 +14,7 @@ let server;
 before(async () => { server = await serve(PAGE_DIR); });
 after(async () => { await server.close(); });
 
-const first = (path) => /^\/res\/([0-9]x\/)?(main|music)\//.test(path);
+const first = (path) => /^\/res\/([1-9]x\/main|music)\//.test(path);
 const rest = (path) => path.startsWith('/res/') && !first(path);
 
 describe('loading', { concurrency: false }, () => {
@@ -67,14 +67,15 @@ describe('loading', { concurrency: false }, () => {
   });
 
   test('a missing picture and a damaged sound on the server: the same lines as headless, and the game goes on', async () => {
-    // The title's word picture is gone (at every density) and the click is cut short.
+    // The title's word picture is gone and the click is cut short. A 1080 x 1920 screen
+    // takes the pictures of density 2; headless is given that density alone, as the page
+    // fetches it alone.
     const res = mkdtempSync(join(tmpdir(), 'partygame-res-'));
-    cpSync(join(PAGE_DIR, 'res'), res, { recursive: true });
-    for (const d of ['1x', '2x']) {
-      unlinkSync(join(res, d, 'main/title.png'));
-      server.overrides.set(`/res/${d}/main/title.png`, null);
-    }
+    cpSync(join(PAGE_DIR, 'res', '2x'), join(res, '2x'), { recursive: true });
+    cpSync(join(PAGE_DIR, 'res', 'music'), join(res, 'music'), { recursive: true });
+    unlinkSync(join(res, '2x/main/title.png'));
     truncateSync(join(res, 'music/click.wav'), 100);
+    server.overrides.set('/res/2x/main/title.png', null);
     server.overrides.set('/res/music/click.wav', await readFile(join(res, 'music/click.wav')));
     const script = 'wait 2\ndump\ntap 270 320\nwait 1.5\ntap 385 596\nwait 1.5\ndump\n';
     server.overrides.set('/bad.txt', Buffer.from(script));
@@ -91,9 +92,10 @@ describe('loading', { concurrency: false }, () => {
       const dumps = (lines) => lines.filter((l) => l.type === 'dump').map((l) => JSON.stringify(l));
       assert.deepEqual(dumps(g.lines), dumps(reference));
       assert.deepEqual(g.scenes(), ['HelloWorld', 'GameScene'], 'the game went on to the choice screen');
+      assert.equal((await g.pageState()).density, 2);
       assert.ok(g.warnings.some((w) => w.includes('res/2x/main/title.png could not be fetched')));
     } finally {
-      for (const d of ['1x', '2x']) server.overrides.delete(`/res/${d}/main/title.png`);
+      server.overrides.delete('/res/2x/main/title.png');
       server.overrides.delete('/res/music/click.wav');
       rmSync(res, { recursive: true, force: true });
       await ctx.closeAll();

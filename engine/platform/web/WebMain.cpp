@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include "engine/Log.h"
 #include "engine/Observer.h"
 #include "engine/Runner.h"
+#include "engine/Texture.h"
+#include "engine/View.h"
 #include "engine/platform/host/JsonObserver.h"
 #include "engine/platform/host/JsonWriter.h"
 #include "engine/platform/host/SceneDump.h"
@@ -154,6 +157,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_dump() {
   gApp->json.openLine(w, "dump");
   SceneDump::writeFields(w);
   gApp->json.closeLine(w);
+}
+
+// The density of pictures the engine will want on a screen of this many pixels, among the
+// densities the page can offer (bit d-1 for density d), asked before the game starts so that
+// the page fetches only that density's pictures. The screen's design size is taken as the
+// game's launch makes it (540 wide, the fixed-width rule), which the desktop window assumes
+// too; the engine then chooses among the densities present, which are the ones fetched, so a
+// guess that differs costs sharpness, never a picture.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_density_for(int width, int height, unsigned offered) {
+  using namespace engine;
+  const Size screen(float(std::max(width, 1)), float(std::max(height, 1)));
+  const Size design = fixedWidthDesignSize(screen, 540);
+  const float scale = std::min(screen.width / design.width, screen.height / design.height);
+  return densityForScale(scale, offered);
 }
 
 // The top of the heap that malloc has taken from the module's memory so far: how much of the

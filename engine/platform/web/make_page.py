@@ -27,9 +27,11 @@ THEME = "#58b8ff"  # the title's sky
 # The title needs its own pictures and its sounds before it is shown. Every sound is fetched
 # with them: sounds are asked for by name while a screen plays, and they are small.
 FIRST_FOLDERS = ("main", "music")
-# A canvas is seldom wide enough to ask for 3x; every density shipped is downloaded.
+# The densities a browser is offered: a canvas is seldom wide enough to ask for 3x, whose
+# pictures would also take more memory at once than a page has (docs/PERFORMANCE.md).
 DENSITIES = ("1x", "2x")
 ICON_ART = "egg/egg_1.svg"
+DENSITY = re.compile(r"([1-9])x")
 
 
 def copy(src, dst):
@@ -89,23 +91,32 @@ def main():
     for f in ("partygame.js", "partygame.wasm"):
         copy(os.path.join(a.wasm, f), os.path.join(out, f))
 
+    # Pictures come in one folder per density ("2x/main/main.png"); sounds in music/. A
+    # device fetches the pictures of one density only, the one the engine asks for.
     files = []
     for root, _, names in sorted(os.walk(a.res)):
         for n in sorted(names):
             src = os.path.join(root, n)
             rel = os.path.relpath(src, a.res).replace(os.sep, "/")
             parts = rel.split("/")
-            if re.fullmatch(r"[0-9]x", parts[0]):
-                if parts[0] not in DENSITIES:
-                    continue
-                parts = parts[1:]
+            density = DENSITY.fullmatch(parts[0])
+            if density and parts[0] not in DENSITIES:
+                continue
+            if density:
+                folder = parts[1] if len(parts) > 2 else ""
+            elif parts[0] == "music":
+                folder = "music"
+            else:
+                continue  # not a file the game reads
             copy(src, os.path.join(out, "res", rel))
             files.append({"path": rel, "size": os.path.getsize(src),
-                          "first": parts[0] in FIRST_FOLDERS})
-    if not files:
-        sys.exit(f"make_page: no pictures or sounds in {a.res}")
+                          "density": int(density.group(1)) if density else 0,
+                          "first": folder in FIRST_FOLDERS})
+    densities = sorted({f["density"] for f in files if f["density"]})
+    if not densities:
+        sys.exit(f"make_page: no pictures (1x/, 2x/, 3x/) in {a.res}")
     with open(os.path.join(out, "files.json"), "w") as f:
-        json.dump({"files": files}, f, indent=0)
+        json.dump({"densities": densities, "files": files}, f, indent=0)
 
     icons = make_icons(a.assets, out)
     manifest = {
@@ -127,15 +138,19 @@ def main():
 
     # Every file of the game, for the service worker to keep; its version is their content,
     # so a new build replaces the old cache and an unchanged one keeps it.
+    # A picture of another density than the device's is never read there, so each entry says
+    # its density (0: every device keeps it).
     kept = []
     digest = hashlib.sha256()
     for root, _, names in sorted(os.walk(out)):
         for n in sorted(names):
             rel = os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/")
-            kept.append(rel)
+            parts = rel.split("/")
+            density = DENSITY.fullmatch(parts[1]) if parts[0] == "res" and len(parts) > 2 else None
+            kept.append([rel, int(density.group(1)) if density else 0])
             with open(os.path.join(root, n), "rb") as f:
                 digest.update(rel.encode() + b"\0" + f.read())
-    kept.append("./")
+    kept.append(["./", 0])
     with open(os.path.join(HERE, "page", "sw.js")) as f:
         sw = f.read()
     sw = sw.replace("__VERSION__", digest.hexdigest()[:16]).replace(

@@ -24,6 +24,7 @@
     done: null,
     audioContext: null,
     filesLeft: 0,
+    density: 0,  // of the pictures fetched, as the engine chose it
     timing: {},  // performance.now() at each step of the start
     hostCall(method) {
       if (method === 'showAd') page.adVisible = true;
@@ -96,36 +97,55 @@
     document.body.appendChild(s);
   });
 
-  const list = fetch('files.json').then((r) => r.json()).then((j) => j.files);
+  const list = fetch('files.json').then((r) => r.json());
   const scriptText = scripted ?
       fetch(scriptFile).then((r) => r.ok ? r.text() : Promise.reject(new Error(r.status)))
           .catch((e) => { console.warn('E/web: script ' + scriptFile + ' cannot be fetched (' + e + ')'); return null; }) :
       Promise.resolve(null);
 
-  list.then((files) => {
-    // A script plays on fixed frames from its first line: it waits for every file.
-    const first = files.filter((f) => scripted || f.first);
-    const rest = files.filter((f) => !(scripted || f.first));
-    first.forEach((f) => { firstBytes += f.size; });
-    rest.forEach((f) => { restBytes += f.size; });
-    page.filesLeft = rest.length;
-    const firstIn = Promise.all(first.map((f) => fetchFile(f, true)));
-    firstIn.then(() => { page.timing.firstFiles = performance.now(); });
-    return Promise.all([firstIn, moduleReady, scriptText]).then(([, , text]) => {
-      return start(text);
-    }).then(() => {
-      // The rest once the title is on the screen, all asked for at once (the browser queues
-      // them in the order of the list), each counted down as it is in.
-      for (const f of rest) {
-        fetchFile(f, false).then(() => {
-          page.filesLeft--;
-          if (page.filesLeft === 0) {
-            showProgress();
-            keepOffline();
-          }
-        });
-      }
-      if (rest.length === 0) keepOffline();
+  // The device's screen in pixels: the canvas's size at the device's pixel ratio, or the
+  // address's screen=WxH.
+  function screenPixels() {
+    const m = /^(\d+)x(\d+)$/.exec(params.get('screen') || '');
+    if (m) return [Number(m[1]), Number(m[2])];
+    const r = canvas.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+    return [Math.max(1, Math.round(r.width * dpr)), Math.max(1, Math.round(r.height * dpr))];
+  }
+
+  list.then(({densities, files}) => {
+    // The sounds are the same for every device: they come while the module compiles. The
+    // pictures are of the density the engine asks for, once it can be asked.
+    const sounds = files.filter((f) => f.density === 0);
+    const soundsIn = Promise.all(sounds.map((f) => fetchFile(f, true)));
+    sounds.forEach((f) => { firstBytes += f.size; });
+    return moduleReady.then(() => {
+      const [w, h] = screenPixels();
+      const offered = densities.reduce((m, d) => m | (1 << (d - 1)), 0);
+      page.density = Module._web_density_for(w, h, offered);
+      Module.FS.mkdirTree('/res/' + page.density + 'x');
+      const mine = files.filter((f) => f.density === page.density);
+      // A script plays on fixed frames from its first line: it waits for every file.
+      const first = mine.filter((f) => scripted || f.first);
+      const rest = mine.filter((f) => !(scripted || f.first));
+      first.forEach((f) => { firstBytes += f.size; });
+      rest.forEach((f) => { restBytes += f.size; });
+      page.filesLeft = rest.length;
+      const firstIn = Promise.all([soundsIn, ...first.map((f) => fetchFile(f, true))]);
+      firstIn.then(() => { page.timing.firstFiles = performance.now(); });
+      return Promise.all([firstIn, scriptText]).then(([, text]) => start(text)).then(() => {
+        // The rest once the title is on the screen, all asked for at once (the browser
+        // queues them in the order of the list), each counted down as it is in.
+        for (const f of rest) {
+          fetchFile(f, false).then(() => {
+            page.filesLeft--;
+            if (page.filesLeft === 0) {
+              showProgress();
+              keepOffline();
+            }
+          });
+        }
+        if (rest.length === 0) keepOffline();
+      });
     });
   }).catch((e) => console.error('E/web: the game could not be loaded (' + e + ')'));
 
@@ -201,7 +221,7 @@
   // stand in the way of the title's.
   function keepOffline() {
     if (!('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('sw.js').catch(
+    navigator.serviceWorker.register('sw.js?density=' + page.density).catch(
         (e) => console.warn('W/web: no offline copy (' + e + ')'));
   }
 })();

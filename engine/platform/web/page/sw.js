@@ -2,13 +2,15 @@
 // the network off. make_page.py fills in the version and the list.
 'use strict';
 const VERSION = '__VERSION__';
+// [path, density]: pictures of one density (the device's, which the page names when it
+// registers this worker: sw.js?density=2) and every other file.
 const FILES = __FILES__;
-const CACHE = 'partygame-' + VERSION;
+const DENSITY = Number(new URL(self.location.href).searchParams.get('density')) || 0;
+const CACHE = 'partygame-' + VERSION + '-' + DENSITY;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE)
-                      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: 'reload'}))))
-                      .then(() => self.skipWaiting()));
+  const kept = FILES.filter(([, d]) => d === 0 || d === DENSITY).map(([f]) => new Request(f, {cache: 'reload'}));
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(kept)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
