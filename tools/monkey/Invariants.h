@@ -20,9 +20,8 @@ struct GameInfo;
 
 namespace monkey {
 
-// Bounds that hold on every screen whatever was pressed. Long runs peak at 84 nodes (two
-// scenes counted during a fade), 5 listeners, 39 running actions and 2 scheduled callbacks;
-// the bounds leave room above that while a screen that grows press by press passes them
+// Bounds that hold on every screen whatever was pressed: well above what long runs reach
+// (docs/robustness.md), yet low enough that a screen that grows press by press passes them
 // within one game.
 struct Limits {
   size_t nodes = 160;     // in the running scene and the one being left, together
