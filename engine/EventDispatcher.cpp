@@ -14,6 +14,15 @@ void numberInDrawOrder(Node* n, uint32_t& counter) {
   for (const auto& c : n->children()) numberInDrawOrder(c.get(), counter);
 }
 
+// Numbers the running scene's nodes in drawing order, so that node listeners sort topmost
+// first.
+void numberRunningScene() {
+  if (Scene* s = SceneManager::instance().runningScene()) {
+    uint32_t counter = 1;
+    numberInDrawOrder(s, counter);
+  }
+}
+
 }  // namespace
 
 EventDispatcher::EventDispatcher() = default;
@@ -95,10 +104,7 @@ size_t EventDispatcher::listenerCount() const {
 }
 
 void EventDispatcher::collectTouchOrder() {
-  if (Scene* s = SceneManager::instance().runningScene()) {
-    uint32_t counter = 1;
-    numberInDrawOrder(s, counter);
-  }
+  numberRunningScene();
   order_.clear();
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
@@ -190,10 +196,7 @@ void EventDispatcher::touchCancelled(int id, Vec2 location) {
 }
 
 void EventDispatcher::collectKeyOrder() {
-  if (Scene* s = SceneManager::instance().runningScene()) {
-    uint32_t counter = 1;
-    numberInDrawOrder(s, counter);
-  }
+  numberRunningScene();
   order_.clear();
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
