@@ -7,15 +7,9 @@ PACKAGES := cmake g++ make pkg-config python3 \
   librsvg2-bin lame fonts-dejavu-core xvfb xauth xdotool \
   clang libclang-rt-14-dev
 
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-
-.PHONY: deps build play test test-default test-release test-asan bench clean
-
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
-	done | tr '\n' ' '); \
-	if [ -n "$$missing" ]; then \
+# The packages listed in the shell variable missing: installed as root, else the command to
+# install them printed and the recipe stopped.
+INSTALL_MISSING = if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing: $$missing"; \
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
@@ -25,6 +19,16 @@ deps:
 	    exit 1; \
 	  fi; \
 	fi
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: deps build play test test-default test-release test-asan bench clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done | tr '\n' ' '); \
+	$(INSTALL_MISSING)
 
 build: deps
 	cmake --preset default
@@ -83,16 +87,7 @@ deps-web: deps
 	@missing=$$(for p in emscripten chromium; do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing: $$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
-	  else \
-	    echo "These system packages are missing. Install them with:"; \
-	    echo "  sudo apt-get install -y $$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
+	$(INSTALL_MISSING)
 
 web: deps-web
 	cmake --preset default
