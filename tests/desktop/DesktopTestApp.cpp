@@ -21,6 +21,7 @@
 #include "engine/Texture.h"
 #include "engine/View.h"
 #include "tests/desktop/TestPictures.h"
+#include "tests/support/TestApplication.h"
 #include "tools/alloccount/CountingAllocator.h"
 
 using namespace engine;
@@ -175,16 +176,15 @@ bool near(Vec2 p, Vec2 q) {
   return p.x > q.x - 30 && p.x < q.x + 30 && p.y > q.y - 30 && p.y < q.y + 30;
 }
 
-class TestApp : public Application {
+class TestApp : public testing_support::TestApplication {
  public:
+  TestApp() : TestApplication(kTag) {}
   void initContextAttributes() override {
     View::setContextAttributes(ContextAttributes{8, 8, 8, 8, 24, 8});
   }
   bool onLaunchFinished() override {
+    layDesign();
     SceneManager& sm = SceneManager::instance();
-    if (!sm.view()) sm.setView(View::create("game", Rect(0, 0, 540, 960)));
-    sm.view()->setDesignResolutionSize(kDesignWidth, 960, ResolutionPolicy::FixedWidth);
-    sm.setAnimationInterval(1.0f / 60);
     Ref<TouchListener> touches = TouchListener::create();
     touches->onTouchBegan = [](Touch* t, Event*) {
       const Vec2 p = t->getLocation();
@@ -204,14 +204,6 @@ class TestApp : public Application {
     sm.eventDispatcher().addTouchListener(touches, 1);
     sm.runWithScene(picturesScene());
     return true;
-  }
-  void onEnterBackground() override {
-    logWrite(kLogDebug, kTag, "background");
-    SceneManager::instance().stopAnimation();
-  }
-  void onEnterForeground() override {
-    logWrite(kLogDebug, kTag, "foreground");
-    SceneManager::instance().startAnimation();
   }
 };
 

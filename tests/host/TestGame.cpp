@@ -16,6 +16,7 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
+#include "tests/support/TestApplication.h"
 
 using namespace engine;
 
@@ -143,30 +144,21 @@ class TestLayer : public Layer {
   std::vector<int> order_{3, 1, 2};
 };
 
-class TestApp : public Application {
+class TestApp : public testing_support::TestApplication {
  public:
+  TestApp() : TestApplication(kTag) {}
   void initContextAttributes() override {
     logWrite(kLogDebug, kTag, "context attributes");
     View::setContextAttributes(ContextAttributes{8, 8, 8, 8, 24, 8});
   }
   bool onLaunchFinished() override {
     logWrite(kLogDebug, kTag, "launch finished");
+    layDesign();
     SceneManager& sm = SceneManager::instance();
-    if (!sm.view()) sm.setView(View::create("game", Rect(0, 0, 540, 960)));
-    sm.view()->setDesignResolutionSize(540, 960, ResolutionPolicy::FixedWidth);
     sm.setDisplayStats(false);
-    sm.setAnimationInterval(1.0f / 60);
     setSharedFieldsProvider(&writeShared);
     sm.runWithScene(TestLayer::scene());
     return true;
-  }
-  void onEnterBackground() override {
-    logWrite(kLogDebug, kTag, "background");
-    SceneManager::instance().stopAnimation();
-  }
-  void onEnterForeground() override {
-    logWrite(kLogDebug, kTag, "foreground");
-    SceneManager::instance().startAnimation();
   }
 };
 
