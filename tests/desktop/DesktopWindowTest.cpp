@@ -542,7 +542,7 @@ EdgeSharpness edgeSharpness(const Image& a, const Image& b) {
 // Run on a monitor with room for a 1080 x 1920 window (see CMakeLists.txt): the phone's screen
 // is shown pixel for pixel, which asks for 2x pictures. The same moment of the egg game with
 // 1x pictures stretched to it is measurably softer.
-TEST(DesktopSharpness, A1080x1920WindowDrawsFrom2xPicturesAndIsSharperThan1xStretched) {
+TEST(BigMonitor, A1080x1920WindowDrawsFrom2xPicturesAndIsSharperThan1xStretched) {
   const std::string dir = shotDir();
   // To the egg game with two safe eggs, past its banners.
   const std::string script =
@@ -569,6 +569,47 @@ TEST(DesktopSharpness, A1080x1920WindowDrawsFrom2xPicturesAndIsSharperThan1xStre
               s.edgePixels, s.a, s.b);
   EXPECT_GT(s.edgePixels, 5000) << "the shots show the game's outlines";
   EXPECT_GT(s.a, 1.3 * s.b) << "2x pictures: " << s.a << ", 1x stretched: " << s.b;
+}
+
+// A window made bigger takes the density its drawable asks for at the next scene change; the
+// screen being shown keeps its pictures.
+TEST(BigMonitor, AWindowMadeBiggerTakes2xPicturesFromTheNextScreenOn) {
+  if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::string dir = shotDir();
+  const std::string err = dir + "/err.txt";
+  Process app;
+  // A 540 x 960 screen: the window opens at 540 x 960, 1x.
+  ASSERT_TRUE(app.start({PARTYGAME_EXE, "--seed", "7", "--no-java", "--screen", "540x960"},
+                        dir + "/out.jsonl", err));
+  const std::string id =
+      shell("timeout 30 xdotool search --sync --onlyvisible --classname '^partygame$' | head -n1");
+  ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(err);
+  ASSERT_TRUE(waitForLog(err, "pictures at 1x")) << readFile(err);
+
+  shell(xdo + "windowsize " + id + " 1080 1920");
+  for (int i = 0;
+       i < 100 && shell(xdo + "getwindowgeometry " + id).find("1080x1920") == std::string::npos;
+       ++i)
+    pause(20);
+  pause(500);  // frames at the new size, still on the title
+  EXPECT_EQ(readFile(err).find("pictures at 2x"), std::string::npos)
+      << "the title keeps its pictures while it runs";
+  // The start button (design 270, 320) at 2 window pixels per design pixel.
+  shell(xdo + "mousemove --window " + id + " 540 1280 click 1");
+  EXPECT_TRUE(waitForLog(err, "pictures at 2x")) << readFile(err);
+  // The back key on the game choice screen ends the app.
+  ASSERT_TRUE(waitForLog(dir + "/out.jsonl", "\"screen\":\"GameScene\""));
+  pause(1200);  // past the fade, which takes no input
+  shell(xdo + "key --window " + id + " Escape");
+  EXPECT_EQ(app.wait(30), 0);
+  const std::string log = readFile(err);
+  const size_t at1 = log.find("pictures at 1x"), at2 = log.find("pictures at 2x");
+  ASSERT_NE(at2, std::string::npos) << log;
+  EXPECT_LT(at1, at2);
+  EXPECT_EQ(log.find("pictures at 2x", at2 + 1), log.find("pictures at 2x took")) << log;
+  const size_t most = log.find("pictures at 2x took at most");
+  ASSERT_NE(most, std::string::npos) << log;
+  EXPECT_EQ(log.find("took at most", most + 30), std::string::npos) << "said once\n" << log;
 }
 
 #endif

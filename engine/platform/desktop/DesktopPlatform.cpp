@@ -60,6 +60,7 @@ class DesktopPlatform : public Platform {
   bool shown_ = false;  // shown at the first frame, once the design size is known
   bool firstFrameStamped_ = false;
   size_t peakPictureBytes_ = 0;  // the pictures' CPU and GPU copies, at the end of a frame
+  int peakDensity_ = 0;          // their density then
   bool fingerDown_ = false;
   bool minimised_ = false;
   bool backgroundPending_ = false;
@@ -145,10 +146,10 @@ bool DesktopPlatform::open(const PlatformConfig& config) {
 }
 
 void DesktopPlatform::close() {
-  if (shown_)
-    logWrite(kLogInfo, kTag, "pictures at %dx took at most %.1f MiB at once",
-             SceneManager::instance().textureCache().density(),
+  if (peakDensity_ > 0)
+    logWrite(kLogInfo, kTag, "pictures at %dx took at most %.1f MiB at once", peakDensity_,
              double(peakPictureBytes_) / (1024.0 * 1024.0));
+  peakDensity_ = 0;
   for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
   controllers_.clear();
   audio_.close();
@@ -339,8 +340,11 @@ void DesktopPlatform::present(const DrawList& frame) {
   renderer_.add(frame);
   if (banner_.visible()) renderer_.add(banner_.strip(design));
   renderer_.end();
-  peakPictureBytes_ =
-      std::max(peakPictureBytes_, SceneManager::instance().textureCache().residentBytes());
+  TextureCache& pictures = SceneManager::instance().textureCache();
+  if (const size_t bytes = pictures.residentBytes(); bytes > peakPictureBytes_) {
+    peakPictureBytes_ = bytes;
+    peakDensity_ = pictures.density();
+  }
   SDL_GL_SwapWindow(window_);
   if (!firstFrameStamped_) {
     firstFrameStamped_ = true;
