@@ -34,9 +34,6 @@ void showOneOf(Node* node, const char* first, const char* second) {
 
 void BalloonScene::buildSteps() {
   setBalloon();
-  // The generator is not reseeded with the time before the shuffle: with the reseed before
-  // the placement it would restart the stream within the same second, and the slots and the
-  // pictures would be drawn from the same numbers.
   shuffle();
   initBG();
   initBalloon();
@@ -68,7 +65,6 @@ void BalloonScene::initBG() {
 }
 
 void BalloonScene::initBalloon() {
-  // Not reseeded here: a restarted stream would repeat the numbers the slot order used.
   // The counts never ask for more balloons than there are slots; were they to, the game
   // would play with one on every slot.
   const int balloons = std::min(itemCount(), kSlots);

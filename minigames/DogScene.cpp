@@ -76,8 +76,6 @@ void DogScene::initBone() {
   // so nothing is taken modulo zero; bones may overlap anyway.
   const int cols = std::max(colsX, 1);
   const int rows = std::max(rowsY, 1);
-  // The generator is not reseeded with the time here: placements and the draw order made
-  // within one second would come from the same restarted stream.
   for (int i = 0; i < itemCount(); ++i) {
     const int x = (engine::randomInt() % cols) * 15 + 50;
     const int y = (engine::randomInt() % rows) * 15 + 50;

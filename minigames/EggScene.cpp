@@ -47,8 +47,6 @@ void EggScene::initBG() {
 }
 
 void EggScene::initEgg() {
-  // The generator is not reseeded with the time here: placements and the draw order made
-  // within one second would come from the same restarted stream.
   placeOnGrid(kEggGrid, (winWidth - 100) / 15, (winHeight - 150) / 15, placedX, placedY,
               [this](int i, int x, int y) {
                 const int c = engine::randomInt() % 2;

@@ -262,8 +262,6 @@ template <class State>
 void PlayScene<State>::setRandom() {
   const int n = safeCount + hazardCount;
   drawOrder.assign(size_t(n > 0 ? n : 0), 0);
-  // The generator is not reseeded with the time here: a reseed within the same second as
-  // the placement would restart the stream and deal the order from the placement's numbers.
   std::iota(drawOrder.begin(), drawOrder.end(), 1);
   fairShuffle(drawOrder.data(), int(drawOrder.size()));
 }

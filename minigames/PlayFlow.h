@@ -117,7 +117,10 @@ class PlayScene : public engine::Layer {
   void endReady();
   void actionStart();
   void endStart();
-  // Builds drawOrder: 1..N in a uniformly shuffled order (every order equally likely).
+  // Builds drawOrder: 1..N in a uniformly shuffled order (every order equally likely). No
+  // build reseeds the generator from the clock, here or before its placement: a reseed in the
+  // same second would restart the stream, and the placement, the balloon game's slot order
+  // and the draw order would be dealt from the same numbers.
   void setRandom();
   // Called by the touch handler within the touch that finds the last hazard.
   void gameOver();

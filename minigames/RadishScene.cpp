@@ -52,8 +52,6 @@ void RadishScene::initBG() {
 
 void RadishScene::initRadish() {
   copySharedCounts();
-  // The generator is not reseeded with the time here: placements and the draw order made
-  // within one second would come from the same restarted stream.
   const engine::Size win = dataSingleton::getInstance()->winSize;
   placeOnGrid(kRadishGrid, int((win.width - 80.0f) / 15.0f), int((win.height - 330.0f) / 15.0f),
               placedX, placedY, [this](int i, int x, int y) {

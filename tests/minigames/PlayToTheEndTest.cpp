@@ -143,8 +143,8 @@ class PlayToTheEndTest : public GameFixture {
   monkey::TouchField field;
 };
 
-// The deals where a hazard lay wholly under items drawn over it (a revealed item took the
-// touch), or where items that were never placed were dealt hazards.
+// Deals with a hazard wholly under items drawn over it (out of reach if a revealed item took
+// the touch), and deals on windows that place fewer items than the counts ask for.
 TEST_F(PlayToTheEndTest, TheDealsThatCouldNeverEnd) {
   struct Case {
     const GameInfo& game;
