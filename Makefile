@@ -93,7 +93,7 @@ web: deps-web
 	cmake --preset default
 	cmake --build --preset default --target game_assets -j $(JOBS)
 	emcmake cmake -S engine/platform/web -B build-emscripten -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-emscripten -j $(JOBS)
+	cmake --build build-emscripten --target partygame -j $(JOBS)
 	python3 engine/platform/web/make_page.py --wasm build-emscripten --res build/res \
 	  --assets assets --out build-web
 
@@ -109,7 +109,9 @@ test-web: web
 
 # The browser's figures (docs/PERFORMANCE.md): the engine's frames in WebAssembly beside the
 # native benchmarks, the start, the drawing at 1080x1920, the heap over four games.
+bench-web: export NODE_PATH := /usr/share/nodejs
 bench-web: web
+	cmake --build build-emscripten --target partygame_bench -j $(JOBS)
 	cmake --build --preset default --target benchmarks partygame -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund
 	node bench/web/figures.mjs

@@ -112,6 +112,44 @@ describe('the phone around the game', { concurrency: true }, () => {
     }
   });
 
+  test('a swipe or a double tap neither scrolls nor zooms the page, and the mouse plays too', async () => {
+    const ctx = await phone();
+    try {
+      const g = await Game.open(ctx, server.url + '?log=1');
+      await g.untilScene('HelloWorld');
+      const cdp = await ctx.newCDPSession(g.page);
+      // A finger dragged up the screen, then two quick taps on the sky.
+      for (let y = 800; y >= 200; y -= 100) {
+        await cdp.send('Input.dispatchTouchEvent', {
+          type: y === 800 ? 'touchStart' : 'touchMove', touchPoints: [{ x: 200, y }] });
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await g.page.touchscreen.tap(200, 100);
+      await g.page.touchscreen.tap(200, 100);
+      await g.page.waitForTimeout(400);
+      const view = await g.page.evaluate(() => ({
+        scroll: [window.scrollX, window.scrollY], scale: window.visualViewport.scale,
+        select: getComputedStyle(document.body).userSelect, touch: getComputedStyle(document.getElementById('canvas')).touchAction,
+      }));
+      assert.deepEqual(view, { scroll: [0, 0], scale: 1, select: 'none', touch: 'none' });
+      await cdp.detach();
+    } finally {
+      await ctx.closeAll();
+    }
+    // A desktop browser: no touch, the mouse is the finger.
+    const desk = await phone({ viewport: { width: 800, height: 600 }, dpr: 1 });
+    try {
+      const g = await Game.open(desk, server.url + '?log=1');
+      await g.untilScene('HelloWorld');
+      const { h } = (await g.geometry()).design;
+      const start = await g.toPage(270, Math.floor(h / 3));
+      await g.page.mouse.click(start.x, start.y);
+      await g.untilScene('GameScene');
+    } finally {
+      await desk.closeAll();
+    }
+  });
+
   test('with nowhere to go back to, the end shows "tap to play again", which starts afresh', async () => {
     const ctx = await phone();
     try {
