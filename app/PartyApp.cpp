@@ -9,22 +9,6 @@
 #include "screens/HelloWorld.h"
 #include "shared/dataSingleton.h"
 
-namespace {
-
-// The shared record beside the scene tree in dumps; absent until the title screen made it.
-bool writeSharedFields(engine::FieldWriter& w) {
-  const dataSingleton* d = dataSingleton::m_pInstance;
-  if (!d) return false;
-  w.field("safeCount", d->safeCount);
-  w.field("hazardCount", d->hazardCount);
-  const double size[2] = {d->winSize.width, d->winSize.height};
-  w.field("winSize", size, 2);
-  w.field("gameType", d->gameType);
-  return true;
-}
-
-}  // namespace
-
 PartyApp::PartyApp() = default;
 PartyApp::~PartyApp() = default;
 

@@ -14,3 +14,14 @@ dataSingleton::~dataSingleton() = default;
 bool dataSingleton::init() {
   return engine::Layer::init();
 }
+
+bool writeSharedFields(engine::FieldWriter& w) {
+  const dataSingleton* d = dataSingleton::m_pInstance;
+  if (!d) return false;
+  w.field("safeCount", d->safeCount);
+  w.field("hazardCount", d->hazardCount);
+  const double size[2] = {d->winSize.width, d->winSize.height};
+  w.field("winSize", size, 2);
+  w.field("gameType", d->gameType);
+  return true;
+}

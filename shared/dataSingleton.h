@@ -23,3 +23,7 @@ class dataSingleton : public engine::Layer {
   // 1 eggs, 2 radishes, 3 dog, 4 balloons.
   int gameType = 0;
 };
+
+// The record's fields, as dumps show them beside the scene tree and the monkey checks them;
+// false while there is no record (before the title screen made it).
+bool writeSharedFields(engine::FieldWriter& w);

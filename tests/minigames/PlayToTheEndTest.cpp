@@ -26,14 +26,6 @@
 namespace minigames_test {
 namespace {
 
-bool writeShared(engine::FieldWriter& w) {
-  const dataSingleton& d = *dataSingleton::getInstance();
-  w.field("safeCount", d.safeCount);
-  w.field("hazardCount", d.hazardCount);
-  w.field("gameType", d.gameType);
-  return true;
-}
-
 const GameInfo& kEgg = *gameOfType(EggScene::kGameType);
 const GameInfo& kRadish = *gameOfType(RadishScene::kGameType);
 const GameInfo& kBalloon = *gameOfType(BalloonScene::kGameType);
@@ -62,7 +54,7 @@ class PlayToTheEndTest : public GameFixture {
   engine::Layer* start(const GameInfo& game, const Screen& screen, uint64_t seed, int safe,
                        int hazards) {
     setUpEngine(screen.width, screen.height, seed);
-    engine::setSharedFieldsProvider(&writeShared);
+    engine::setSharedFieldsProvider(&writeSharedFields);
     invariants = monkey::Invariants(monkey::Limits{});
     return GameFixture::start(game, safe, hazards);
   }

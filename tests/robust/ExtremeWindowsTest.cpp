@@ -20,14 +20,6 @@
 
 namespace {
 
-bool writeShared(engine::FieldWriter& w) {
-  const dataSingleton& d = *dataSingleton::getInstance();
-  w.field("safeCount", d.safeCount);
-  w.field("hazardCount", d.hazardCount);
-  w.field("gameType", d.gameType);
-  return true;
-}
-
 class ExtremeWindowsTest : public testing_support::EngineFixture {
  protected:
   void TearDown() override {
@@ -67,7 +59,7 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
                      std::to_string(safe) + "+" + std::to_string(hazard));
         setUpEngine(sw, sh, uint64_t(sw * 31 + sh + safe * 7 + hazard));
         tooShortToPlay = win().height <= 1;
-        engine::setSharedFieldsProvider(&writeShared);
+        engine::setSharedFieldsProvider(&writeSharedFields);
         setHomeScreen(&GameScene::createScene);
         invariants = monkey::Invariants(monkey::Limits{});
         dataSingleton& shared = *dataSingleton::getInstance();
