@@ -21,9 +21,6 @@ void Resources::setRoot(std::string root) {
   rootRef() = std::move(root);
   presentRef() = -1;
 }
-const std::string& Resources::root() {
-  return rootRef();
-}
 
 std::string Resources::fullPath(const std::string& relative) {
   if (!relative.empty() && relative[0] == '/') return relative;

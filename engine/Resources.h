@@ -14,7 +14,6 @@ class Resources {
  public:
   static constexpr int kMaxDensity = 3;
   static void setRoot(std::string root);
-  static const std::string& root();
   static std::string fullPath(const std::string& relative);
   // Reads a whole file; false when it is missing or unreadable.
   static bool readFile(const std::string& relative, std::vector<uint8_t>& out);
