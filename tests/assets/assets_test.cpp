@@ -207,8 +207,8 @@ Pixels decode(int density, const char* rel) {
 }
 
 // What the scenes rely on beyond the size, at every density: the skies wrap seamlessly as
-// they scroll, the radish field lets the sky show through its top, and the curtain is one
-// flat colour.
+// they scroll, the radish field lets the sky show through its top, the curtain is one flat
+// colour, and the other backgrounds are opaque.
 class PixelFacts : public testing::TestWithParam<int> {};
 INSTANTIATE_TEST_SUITE_P(Densities, PixelFacts, testing::Values(1, 2, 3));
 
@@ -254,6 +254,18 @@ TEST_P(PixelFacts, SkiesRepeatEvery1815DesignPixelsAndTheFieldTopIsClear) {
       off += px[0] != 0x10 || px[1] != 0x10 || px[2] != 0x18 || px[3] != 255;
     }
   EXPECT_EQ(off, 0) << "the curtain is solid #101018";
+
+  // The backgrounds that fill the window have no hole for the black behind them to show
+  // through.
+  for (const char* rel :
+       {"egg/background.png", "dog/dogbackground.png", "balloon/bg_2.png", "game/background.png"}) {
+    const Pixels bg = decode(d, rel);
+    ASSERT_TRUE(bg.data) << rel;
+    int clear = 0;
+    for (int y = 0; y < bg.height; ++y)
+      for (int x = 0; x < bg.width; ++x) clear += bg.at(x, y)[3] != 255;
+    EXPECT_EQ(clear, 0) << rel << " must be opaque everywhere";
+  }
 }
 
 // The peak of 16-bit PCM samples, 0..1 of full scale.
