@@ -42,8 +42,8 @@ class DrawList {
                uint8_t opacity);
   void addSolid(const Rect& area, Color4B color);
   // Drops the quads that leave no trace in the screen rectangle: those whose part on the
-  // screen lies within an opaque, unrotated quad drawn after them. Quads of one
-  // texture that come together again share one batch. The pictures of dropped quads are listed in
+  // screen lies within an opaque, unrotated quad drawn after them. Quads of one texture that
+  // come together again share one batch. The pictures of dropped quads are listed in
   // hiddenTextures, so that a renderer has them ready (uploaded) before they come into view,
   // as it would if they were drawn.
   void cull(const Rect& screen);

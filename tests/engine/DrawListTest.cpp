@@ -304,6 +304,8 @@ TEST(DrawListCull, QuadsOfOnePictureJoinAgainWhenWhatWasBetweenThemGoes) {
   EXPECT_EQ(list.vertices()[4].x, 400.0f);
   EXPECT_EQ(list.batches()[1].texture, cover.get());
   EXPECT_EQ(list.batches()[1].firstQuad, 2u);
+  // The picture left out is named, for a renderer to have it ready all the same.
+  EXPECT_EQ(list.hiddenTextures(), (std::vector<const Texture*>{b.get()}));
 
   // With the shortcuts off nothing is left out.
   DrawList reference;

@@ -267,6 +267,7 @@ void Gles2Renderer::add(const DrawList& list) {
   if (!ready_) return;
   batcher_.append(
       list, [this](const Texture* t) { return nameOf(t); }, shortcuts_);
+  for (const Texture* t : list.hiddenTextures()) nameOf(t);
 }
 
 void Gles2Renderer::end() {
