@@ -87,7 +87,8 @@ with open(f"{work}/out.jsonl", "w") as out, open(f"{work}/err.txt", "w") as err:
     _, status, usage = os.wait4(p.pid, 0)
 lines = open(f"{work}/out.jsonl").read().splitlines()
 overs = sum('"path":"music/gameover.mp3"' in l for l in lines)
-if status != 0 or overs != 4 or not lines or '"type":"end"' not in lines[-1]:
+# The end of the app, then at most the log lines the backend writes as it closes.
+if status != 0 or overs != 4 or not any('"type":"end"' in l for l in lines):
     sys.exit(f"the play-through did not reach four game-overs and the end (status {status})")
 print(f"{usage.ru_maxrss / 1024:.1f}")
 EOF
