@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+from hit_area import hit_area
+
 args = [a for a in sys.argv[1:] if not a.startswith("--screen")]
 EXE = os.path.abspath(args[0] if args else "build/partygame")
 OUT = os.path.abspath(args[1] if len(args) > 1 else "docs/screenshots")
@@ -69,17 +71,6 @@ def to_game(card, shots):
     return s
 
 
-def area(game, node):
-    x, y = node["position"]
-    if game != "dog":
-        return x - 50, y - 100, x + 50, y + 100
-    w, h = node["rect"][2] * node["scale"][0], node["rect"][3] * node["scale"][1]
-    a = math.radians(node["rotation"])
-    hw = (abs(w * math.cos(a)) + abs(h * math.sin(a))) / 2
-    hh = (abs(w * math.sin(a)) + abs(h * math.cos(a))) / 2
-    return x - hw, y - hh, x + hw, y + hh
-
-
 def inside(r, p):
     return r[0] <= p[0] <= r[2] and r[1] <= p[1] <= r[3]
 
@@ -109,7 +100,7 @@ def main():
         fields = layer["fields"]
         n = SAFE + HAZARDS
         items = {c["tag"]: c for c in layer["children"] if "tag" in c}
-        areas = [area(game, items[tag0 + i]) for i in range(n)]
+        areas = [hit_area(game, items[tag0 + i]) for i in range(n)]
         safe = [i for i in range(n) if fields["drawOrder"][i] <= SAFE]
         bad = [i for i in range(n) if fields["drawOrder"][i] > SAFE]
         points = {i: own_point(areas, i) for i in range(n)}

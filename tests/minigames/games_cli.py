@@ -9,10 +9,13 @@ hazards), waits for the game-over panel and leaves it (home on the shorter scree
 the taller one). Only the facts that matter are checked."""
 
 import json
-import math
+import os
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from hit_area import hit_area  # noqa: E402
 
 EXE = sys.argv[1]
 SEED = "11"
@@ -69,19 +72,6 @@ def child(node, tag):
 
 def menu_with(layer, tag):
     return next((c for c in layer["children"] if c["kind"] == "menu" and child(c, tag)), None)
-
-
-def hit_area(game, node):
-    """The item's hit area as (minX, minY, maxX, maxY): the 100 x 200 rectangle around its
-    centre, or for a bone the axis-aligned box around its rotated, scaled picture."""
-    x, y = node["position"]
-    if game != "dog":
-        return x - 50, y - 100, x + 50, y + 100
-    w, h = node["rect"][2] * node["scale"][0], node["rect"][3] * node["scale"][1]
-    a = math.radians(node["rotation"])
-    ex = (abs(w * math.cos(a)) + abs(h * math.sin(a))) / 2
-    ey = (abs(w * math.sin(a)) + abs(h * math.cos(a))) / 2
-    return x - ex, y - ey, x + ex, y + ey
 
 
 def touch_point(areas, i):
