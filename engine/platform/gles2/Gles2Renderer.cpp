@@ -244,7 +244,6 @@ uint32_t Gles2Renderer::upload(Texture& texture) {
   }
   texture.gpuHandle = name;
   resident_.push_back(&texture);
-  ++uploads_;
   return name;
 }
 

@@ -51,13 +51,8 @@ class Gles2Renderer {
   // shortcuts are checked against. On by default.
   void setShortcuts(bool on) { shortcuts_ = on; }
 
-  const Letterbox& viewport() const { return viewport_; }
   int drawableWidth() const { return drawableWidth_; }
   int drawableHeight() const { return drawableHeight_; }
-  // Draw calls of the last frame, and pictures uploaded since init.
-  size_t drawCalls() const { return batcher_.draws().size(); }
-  size_t uploads() const { return uploads_; }
-  size_t residentTextures() const { return resident_.size(); }
 
  private:
   uint32_t nameOf(const Texture* texture);
@@ -88,7 +83,6 @@ class Gles2Renderer {
   static void onTextureGone(Texture& texture);
   static Gles2Renderer* active_;
   std::vector<Texture*> resident_;
-  size_t uploads_ = 0;
 };
 
 }  // namespace engine
