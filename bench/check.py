@@ -13,10 +13,6 @@ import subprocess
 import sys
 import tempfile
 
-# Steady-state frames that allocate for a known reason, with the reason. A fix of the cause
-# should remove its line here.
-KNOWN_ALLOCATING = {}
-
 
 def check_benchmarks(exe):
     out = subprocess.run([exe, "--benchmark_min_time=0.01", "--benchmark_format=json"],
@@ -28,11 +24,9 @@ def check_benchmarks(exe):
             failures.append(f"{name}: {b.get('error_message')}")
             continue
         allocs = b.get("allocations_per_frame")
-        if allocs is not None and allocs > 0 and name not in KNOWN_ALLOCATING:
+        if allocs is not None and allocs > 0:
             failures.append(f"{name}: {allocs:g} allocations a steady-state frame")
             continue
-        if name in KNOWN_ALLOCATING and allocs == 0:
-            print(f"note: {name} no longer allocates; drop it from KNOWN_ALLOCATING")
         passed += 1
     return passed, failures
 
