@@ -234,17 +234,26 @@ void pause(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Waits until the app's log holds a text (count times): the window takes its input in real
-// time, and on a busy machine a fixed pause is not enough.
+// Waits until a condition holds: the window takes its input in real time, and on a busy
+// machine no fixed pause is enough. The deadline is only there to end a run that hangs.
+template <typename Condition>
+bool waitUntil(Condition done, double seconds = 30) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pause(20);
+  }
+  return true;
+}
+
+// Waits until the app's log holds a text (count times).
 bool waitForLog(const std::string& path, const std::string& text, size_t count = 1) {
-  for (int i = 0; i < 500; ++i) {
+  return waitUntil([&] {
     const std::string log = readFile(path);
     size_t seen = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++seen;
-    if (seen >= count) return true;
-    pause(20);
-  }
-  return false;
+    return seen >= count;
+  });
 }
 
 // Starts the test app in real time (no script) and returns its window's id, once shown.
@@ -265,9 +274,9 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
 
   // Wider than tall: the portrait picture sits in the middle between two black bars.
   shell(xdo + "windowsize " + id + " 800 600");
-  for (int i = 0;
-       i < 100 && shell(xdo + "getwindowgeometry " + id).find("800x600") == std::string::npos; ++i)
-    pause(20);
+  EXPECT_TRUE(waitUntil([&] {
+    return shell(xdo + "getwindowgeometry " + id).find("800x600") != std::string::npos;
+  })) << "the window keeps its size";
   const engine::Letterbox box = engine::Letterbox::fit(kDesign, 800, 600);
   ASSERT_EQ(box.height, 600);
   const std::string err = dir + "/err.txt";
@@ -275,13 +284,14 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   // The window is grabbed once it shows the letterbox (it redraws every frame). Waiting for
   // that first also makes sure the app has taken in the new size before the mouse acts.
   Image seen;
-  for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(grabWindow(std::stoul(id), seen));
-    if (seen.width == 800 && close(seen.at(10, 300), {0, 0, 0, 255}, 0) &&
-        close(seen.at(box.x + 2, 300), kBackground, 2))
-      break;
-    pause(50);
-  }
+  bool readable = true;
+  const bool letterboxed = waitUntil([&] {
+    readable = grabWindow(std::stoul(id), seen);
+    return !readable || (seen.width == 800 && close(seen.at(10, 300), {0, 0, 0, 255}, 0) &&
+                         close(seen.at(box.x + 2, 300), kBackground, 2));
+  });
+  ASSERT_TRUE(readable);
+  ASSERT_TRUE(letterboxed) << "the window never showed the letterbox";
   // Press in the middle, drag to the right, let go: one touch, design coordinates.
   shell(xdo + "mousemove --window " + id + " 400 300 mousedown 1");
   EXPECT_TRUE(waitForLog(err, "touch began"));
@@ -326,6 +336,30 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   EXPECT_GT(expectUp.x - expectDown.x, 20.0f) << "a drag of 20 window pixels is more design pixels";
   EXPECT_NE(log.find("back 1"), std::string::npos) << "the mouse's back button" << log;
   EXPECT_NE(log.find("back 2"), std::string::npos) << "Escape" << log;
+}
+
+// A press that gives the window the focus is a touch like any other, also when the app reads
+// the focus and the press together, as it does when it is busy (a loaded machine, a slow
+// first frame) at the moment of the click. Stopping the app makes it read them together.
+TEST(DesktopWindow, APressThatGivesTheWindowTheFocusIsATouch) {
+  if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::string dir = shotDir();
+  Process app;
+  const std::string id = startInWindow(app, dir);
+  ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
+  const std::string err = dir + "/err.txt";
+  ASSERT_TRUE(app.suspend());
+  const bool refocused = refocusWindow(std::stoul(id));
+  shell(xdo + "mousemove --window " + id + " 270 480 mousedown 1");
+  ASSERT_TRUE(app.resume());
+  ASSERT_TRUE(refocused);
+  EXPECT_TRUE(waitForLog(err, "touch began at 270.0 480.0")) << readFile(err);
+  shell(xdo + "mouseup 1");
+  EXPECT_TRUE(waitForLog(err, "touch ended"));
+  shell(xdo + "key --window " + id + " Escape");
+  EXPECT_TRUE(waitForLog(err, "back 1"));
+  shell(xdo + "key --window " + id + " Escape");
+  EXPECT_EQ(app.wait(30), 0);
 }
 
 #ifdef PARTYGAME_EXE

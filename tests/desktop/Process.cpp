@@ -51,6 +51,14 @@ bool Process::running() {
   return false;
 }
 
+bool Process::suspend() {
+  return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
+}
+
+bool Process::resume() {
+  return pid_ > 0 && ::kill(pid_, SIGCONT) == 0;
+}
+
 int Process::wait(double timeoutSeconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

@@ -17,6 +17,9 @@ class Process {
   // The exit status, or -1 if it had to be killed after the timeout (or died of a signal).
   int wait(double timeoutSeconds);
   bool running();
+  // Stops the process where it is and lets it go on, as a machine too busy to run it would.
+  bool suspend();
+  bool resume();
 
  private:
   pid_t pid_ = -1;

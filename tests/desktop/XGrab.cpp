@@ -48,4 +48,19 @@ bool grabWindow(unsigned long id, Image& out) {
   return ok;
 }
 
+bool refocusWindow(unsigned long id) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  // The root window, not PointerRoot: the focus moving back from an ancestor is what the
+  // window sees as a real focus change.
+  XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);
+  XSetInputFocus(d, Window(id), RevertToNone, CurrentTime);
+  XSync(d, False);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  XCloseDisplay(d);
+  return focus == Window(id);
+}
+
 }  // namespace desktop_test

@@ -88,6 +88,10 @@ Size designSize() {
 bool DesktopPlatform::open(const PlatformConfig& config) {
   if (window_) return true;
   SDL_SetMainReady();
+  // A press that gives the window the focus is a touch like any other. SDL would drop a
+  // press it reads within a few milliseconds of reading the focus, which on a busy machine
+  // (or while the first frame is drawn) is a tap made well after the window came up.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     logWrite(kLogError, kTag, "no display (%s)", SDL_GetError());
     return false;
