@@ -256,11 +256,17 @@ bool waitForLog(const std::string& path, const std::string& text, size_t count =
   });
 }
 
+// The id of a running app's window once it is shown, or "" if the app ends first.
+std::string windowOf(Process& app, const std::string& className) {
+  unsigned long id = 0;
+  waitUntil([&] { return (id = findWindow(className)) != 0 || !app.running(); });
+  return id ? std::to_string(id) : "";
+}
+
 // Starts the test app in real time (no script) and returns its window's id, once shown.
 std::string startInWindow(Process& app, const std::string& dir) {
   if (!app.start({DESKTOP_TESTAPP, "--seed", "7"}, dir + "/out.jsonl", dir + "/err.txt")) return "";
-  return shell(
-      "timeout 30 xdotool search --sync --onlyvisible --classname '^desktop_testapp$' | head -n1");
+  return windowOf(app, "desktop_testapp");
 }
 
 const std::string xdo = "xdotool ";
@@ -615,16 +621,14 @@ TEST(BigMonitor, AWindowMadeBiggerTakes2xPicturesFromTheNextScreenOn) {
   // A 540 x 960 screen: the window opens at 540 x 960, 1x.
   ASSERT_TRUE(app.start({PARTYGAME_EXE, "--seed", "7", "--no-java", "--screen", "540x960"},
                         dir + "/out.jsonl", err));
-  const std::string id =
-      shell("timeout 30 xdotool search --sync --onlyvisible --classname '^partygame$' | head -n1");
+  const std::string id = windowOf(app, "partygame");
   ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(err);
   ASSERT_TRUE(waitForLog(err, "pictures at 1x")) << readFile(err);
 
   shell(xdo + "windowsize " + id + " 1080 1920");
-  for (int i = 0;
-       i < 100 && shell(xdo + "getwindowgeometry " + id).find("1080x1920") == std::string::npos;
-       ++i)
-    pause(20);
+  waitUntil([&] {
+    return shell(xdo + "getwindowgeometry " + id).find("1080x1920") != std::string::npos;
+  });
   pause(500);  // frames at the new size, still on the title
   EXPECT_EQ(readFile(err).find("pictures at 2x"), std::string::npos)
       << "the title keeps its pictures while it runs";

@@ -3,9 +3,49 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <string>
+
 namespace desktop_test {
 
 namespace {
+// A window can go between being listed and being asked about (an app that is starting makes
+// and drops windows of its own): the request fails and the window is passed over, where
+// Xlib's own handler would end the test.
+int passOver(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// One connection for the whole run. Connections made and dropped at every poll crowd the
+// server's door, and an app starting meanwhile may find it shut: SDL then draws offscreen,
+// with no window to find.
+Display* display() {
+  static Display* const d = [] {
+    XSetErrorHandler(passOver);
+    return XOpenDisplay(nullptr);
+  }();
+  return d;
+}
+
+// The first viewable window in the tree under w with this WM_CLASS name, or 0.
+Window findUnder(Display* d, Window w, const std::string& name) {
+  XWindowAttributes attrs;
+  XClassHint hint{};
+  if (XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable &&
+      XGetClassHint(d, w, &hint)) {
+    const bool match = hint.res_name && name == hint.res_name;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    if (match) return w;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) found = findUnder(d, children[i], name);
+  if (children) XFree(children);
+  return found;
+}
+
 // The shift that brings a channel's mask down to its lowest bit.
 int shiftOf(unsigned long mask) {
   int s = 0;
@@ -17,8 +57,14 @@ int shiftOf(unsigned long mask) {
 }
 }  // namespace
 
+unsigned long findWindow(const std::string& className) {
+  Display* d = display();
+  return d ? findUnder(d, DefaultRootWindow(d), className) : 0;
+}
+
 bool grabWindow(unsigned long id, Image& out) {
-  Display* d = XOpenDisplay(nullptr);
+  // A window that went, or is not (yet) viewable, is a failed grab rather than the end.
+  Display* d = display();
   if (!d) return false;
   XWindowAttributes attrs;
   bool ok = false;
@@ -44,12 +90,11 @@ bool grabWindow(unsigned long id, Image& out) {
       ok = true;
     }
   }
-  XCloseDisplay(d);
   return ok;
 }
 
 bool refocusWindow(unsigned long id) {
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = display();
   if (!d) return false;
   // The root window, not PointerRoot: the focus moving back from an ancestor is what the
   // window sees as a real focus change.
@@ -59,7 +104,6 @@ bool refocusWindow(unsigned long id) {
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(d, &focus, &revert);
-  XCloseDisplay(d);
   return focus == Window(id);
 }
 
