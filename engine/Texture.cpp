@@ -22,7 +22,8 @@ Texture::Texture(std::string name, int width, int height, std::vector<uint8_t> p
 }
 
 void Texture::examinePixels() {
-  opaque_ = flat_ = false;
+  opaque_ = flat_ = piecesKnown_ = false;
+  pieces_.clear();
   if (width_ <= 0 || height_ <= 0 || pixels_.size() != byteSize()) return;
   // Each scan stops at the first pixel that says no: only opaque or flat pictures are read
   // whole, once, here.
@@ -35,6 +36,11 @@ void Texture::examinePixels() {
   opaque_ = opaque;
   flat_ = flat;
   if (flat) flatColor_ = {px[0], px[1], px[2], px[3]};
+  if (opaque)
+    pieces_.assign(1, PicturePiece{0, 0, width_, height_, true});
+  else
+    meshPicture(px, width_, height_, pieces_);
+  piecesKnown_ = true;
 }
 
 namespace {
@@ -74,6 +80,9 @@ void Texture::reset(int width, int height, Source source, int density) {
   source_ = source;
   placeholder_ = source == Source::Placeholder;
   density_ = density > 0 ? density : 1;
+  // The pieces are in pixels of the old size, so they wait for the new pixels.
+  piecesKnown_ = false;
+  pieces_.clear();
 }
 
 Ref<Texture> Texture::fromFile(std::string name, int width, int height, int density,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Geometry.h"
+#include "engine/PictureMesh.h"
 #include "engine/Ref.h"
 
 namespace engine {
@@ -51,6 +52,11 @@ class Texture : public RefCounted {
   // Every pixel the same colour (straight alpha), as flatColor gives it.
   bool isFlat() const { return flat_; }
   Color4B flatColor() const { return flatColor_; }
+  // What of the picture can be seen, cut into pieces (in its pixels, at its density) that are
+  // either fully opaque or blended; see meshPicture. Known once its pixels have arrived at the
+  // density it has now; until then drawing takes the whole picture as one piece.
+  bool piecesKnown() const { return piecesKnown_; }
+  const std::vector<PicturePiece>& pieces() const { return pieces_; }
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
   // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it: one pixel
   // for a flat picture), or both.
@@ -79,7 +85,7 @@ class Texture : public RefCounted {
   static Ref<Texture> placeholder(std::string name, bool decodable);
   // The same picture at another density (or a placeholder now): the copies go.
   void reset(int width, int height, Source source, int density);
-  // Reads opaque_, flat_ and flatColor_ off the pixels: wherever pixels arrive.
+  // Reads opaque_, flat_, flatColor_ and the pieces off the pixels: wherever pixels arrive.
   void examinePixels();
 
   std::string name_;
@@ -93,6 +99,8 @@ class Texture : public RefCounted {
   bool opaque_ = false;
   bool flat_ = false;
   Color4B flatColor_;
+  bool piecesKnown_ = false;
+  std::vector<PicturePiece> pieces_;
 };
 
 // Decodes PNG (and the other formats the decoder knows) from memory. False for empty,
