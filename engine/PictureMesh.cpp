@@ -40,16 +40,16 @@ void meshPicture(const uint8_t* rgba, int width, int height, std::vector<Picture
   // an opaque middle.
   std::vector<uint8_t> content(static_cast<size_t>(height)), longRun(content.size());
   for (int y = 0; y < height; ++y) {
-    int best = 0, run = 0;
+    // A long run is content too, so the scan can stop at the first one.
+    int run = 0;
     bool any = false;
-    for (size_t x = 0; x < w; ++x) {
+    for (size_t x = 0; x < w && run < kMinOpaqueColumns + 2; ++x) {
       const uint8_t a = alphaAt(rgba, w, int(x), y);
       any |= a != 0;
       run = a == 255 ? run + 1 : 0;
-      best = std::max(best, run);
     }
     content[size_t(y)] = any;
-    longRun[size_t(y)] = best >= kMinOpaqueColumns + 2;
+    longRun[size_t(y)] = run >= kMinOpaqueColumns + 2;
   }
   const auto rowAnd = [&](const std::vector<uint8_t>& rows, int y) {
     return rows[size_t(std::max(0, y - 1))] && rows[size_t(y)] &&
@@ -99,12 +99,16 @@ void meshPicture(const uint8_t* rgba, int width, int height, std::vector<Picture
     const int g1 = std::min(height, y1 + 1);
     std::fill(seen.begin(), seen.end(), uint8_t(0));
     std::fill(solid.begin(), solid.end(), uint8_t(1));
+    // Plain pointers: a byte stored through the vectors' own could, for all the compiler
+    // knows, change where they point, and it would read them again for every pixel.
+    uint8_t* const seenAt = seen.data();
+    uint8_t* const solidAt = solid.data();
     for (int y = g0; y < g1; ++y) {
       const uint8_t* row = rgba + size_t(y) * w * 4;
       for (size_t x = 0; x < w; ++x) {
         const uint8_t a = row[x * 4 + 3];
-        seen[x] |= uint8_t(a != 0);
-        solid[x] &= uint8_t(a == 255);
+        seenAt[x] |= uint8_t(a != 0);
+        solidAt[x] &= uint8_t(a == 255);
       }
     }
     int l = 0;
