@@ -69,11 +69,11 @@ void meshPicture(const uint8_t* rgba, int width, int height, std::vector<Picture
   };
   std::vector<Band> bands;
   for (int y0 = 0; y0 < height;) {
-    const bool seen = rowOr(content, y0), holds = rowAnd(longRun, y0);
+    const bool samples = rowOr(content, y0), holds = rowAnd(longRun, y0);
     int end = y0 + 1;
-    while (end < height && rowOr(content, end) == seen && rowAnd(longRun, end) == holds) ++end;
+    while (end < height && rowOr(content, end) == samples && rowAnd(longRun, end) == holds) ++end;
     // A short remainder joins the last band rather than making a thin one of its own.
-    for (int y = y0; seen && y < end;) {
+    for (int y = y0; samples && y < end;) {
       const int next = end - y < kBandRows + kBandRows / 2 ? end : y + kBandRows;
       bands.push_back({y, next});
       y = next;
@@ -86,9 +86,7 @@ void meshPicture(const uint8_t* rgba, int width, int height, std::vector<Picture
   std::vector<uint8_t> seen(w), solid(w);
   struct Columns {
     int l, midL, midR, r;
-    bool operator==(const Columns& o) const {
-      return l == o.l && midL == o.midL && midR == o.midR && r == o.r;
-    }
+    bool operator==(const Columns&) const = default;
   };
   Columns previous{};
   int previousEnd = -1;  // the row where the last band that made pieces ends
