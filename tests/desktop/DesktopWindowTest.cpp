@@ -45,16 +45,17 @@ struct AppRun {
 };
 
 // Runs an executable in the window with a script; the script's `shot` lines name files in
-// dir, so they are written as dir/NAME.
+// dir, so they are written as dir/NAME. The environment changes are Process::start's.
 AppRun runScript(const std::string& exe, const std::string& dir, const std::string& script,
-                 std::vector<std::string> options = {}) {
+                 std::vector<std::string> options = {},
+                 const std::vector<std::string>& environment = {}) {
   const std::string scriptPath = dir + "/script.txt";
   std::ofstream(scriptPath) << script;
   std::vector<std::string> argv{exe, "--script", scriptPath, "--seed", "7"};
   argv.insert(argv.end(), options.begin(), options.end());
   Process p;
   AppRun r;
-  if (!p.start(argv, dir + "/out.jsonl", dir + "/err.txt")) return r;
+  if (!p.start(argv, dir + "/out.jsonl", dir + "/err.txt", environment)) return r;
   r.status = p.wait(120);
   r.out = readFile(dir + "/out.jsonl");
   r.err = readFile(dir + "/err.txt");
@@ -462,6 +463,70 @@ TEST(DesktopGame, TitleGameChoiceCountPanelAndEggGameShowTheirPictures) {
   EXPECT_GE(c.sampled, 20);
   EXPECT_GE(c.matched * 100, c.sampled * 85)
       << "egg background matches at " << c.matched << " of " << c.sampled << "; " << c.firstMiss;
+}
+
+// A display number that nothing serves: no socket or lock of an X server has it.
+std::string unservedDisplay() {
+  for (int n = 4242;; ++n) {
+    const std::string number = std::to_string(n);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+        !std::filesystem::exists("/tmp/.X" + number + "-lock"))
+      return ":" + number;
+  }
+}
+
+// With no display to reach, SDL would run the game on a driver that shows nothing, and the
+// run would end with success having shown nobody anything. Only a driver asked for by name
+// runs without a display.
+TEST(NoDisplay, TheWindowIsRefusedWithOneLineAndStatus1UnlessTheOffscreenDriverIsAskedFor) {
+  const std::string dir = shotDir();
+  // Nothing that could lead SDL to some other display.
+  const std::vector<std::string> away{"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+  auto with = [&](const std::string& change) {
+    std::vector<std::string> env = away;
+    env.push_back(change);
+    return env;
+  };
+  const std::string unserved = unservedDisplay();
+  const struct {
+    std::vector<std::string> environment;
+    std::string cause;
+  } refused[] = {
+      {with("DISPLAY"), "(DISPLAY is not set)"},
+      {with("DISPLAY=" + unserved), "(the X display " + unserved + " could not be opened)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.cause);
+    const AppRun r = runScript(PARTYGAME_EXE, dir, "wait 0.5\n" + shotLine(dir, "refused.png"), {},
+                               c.environment);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string line = "E/desktop: no display could be reached " + c.cause +
+                             ", so the window cannot be shown; SDL_VIDEODRIVER=offscreen runs "
+                             "the game without one\n";
+    const size_t at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("E/"), at) << "one error line: " << r.err;
+    EXPECT_EQ(r.err.find("E/", at + 1), std::string::npos) << "one error line: " << r.err;
+    EXPECT_NE(r.err.find("the desktop platform could not be opened"), std::string::npos);
+    EXPECT_EQ(r.out.find("\"type\":\"scene\""), std::string::npos) << "no scene ran";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/refused.png"));
+  }
+
+  // Asked for, the offscreen driver draws the title as a window would.
+  std::vector<std::string> offscreen = with("DISPLAY");
+  offscreen.push_back("SDL_VIDEODRIVER=offscreen");
+  const AppRun r =
+      runScript(PARTYGAME_EXE, dir, "wait 2.5\n" + shotLine(dir, "offscreen.png"), {}, offscreen);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("E/"), std::string::npos) << r.err;
+  Shot title;
+  ASSERT_TRUE(title.load(dir + "/offscreen.png", kDesign));
+  expectPictures(title, "title offscreen",
+                 {{"main/main.png", {0, 0}, 0.85f, {0, 0}},
+                  {"main/title.png", {270, 670}, 0.85f},
+                  {"main/game.png", {270, 560}, 0.85f},
+                  {"main/start_1.png", {270, 320}, 1}},
+                 {{1, 2, 3}, {2, 3}, {3}, {}});
 }
 
 // The other three games and a game-over panel, on the same 540 x 960 design. The radish and

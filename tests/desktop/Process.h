@@ -12,8 +12,10 @@ namespace desktop_test {
 class Process {
  public:
   ~Process();
+  // The child gets this process's environment with the changes made: "NAME=VALUE" sets a
+  // variable, a bare "NAME" takes it out.
   bool start(const std::vector<std::string>& argv, const std::string& outPath,
-             const std::string& errPath);
+             const std::string& errPath, const std::vector<std::string>& environment = {});
   // The exit status, or -1 if it had to be killed after the timeout (or died of a signal).
   int wait(double timeoutSeconds);
   bool running();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "engine/Log.h"
@@ -80,6 +81,38 @@ void stampFirstFrame() {
                now.tv_nsec);
 }
 
+// SDL's drivers that show nothing. Where no display answers, SDL falls back to one of them
+// rather than failing, and the game would then run unseen and end as if it had been played.
+bool showsNothing(const char* driver) {
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    if (SDL_strcasecmp(driver, name) == 0) return true;
+  return false;
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list, as SDL reads it) names the driver.
+bool askedFor(const char* driver) {
+  const char* list = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!list) return false;
+  const size_t length = std::strlen(driver);
+  for (const char* at = list; *at;) {
+    const char* end = std::strchr(at, ',');
+    const size_t n = end ? size_t(end - at) : std::strlen(at);
+    if (n == length && SDL_strncasecmp(at, driver, n) == 0) return true;
+    if (!end) break;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Which display was looked for, for the line that says none could be reached.
+std::string displaySought() {
+  if (const char* x = std::getenv("DISPLAY"); x && *x)
+    return std::string("the X display ") + x + " could not be opened";
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w)
+    return std::string("the Wayland display ") + w + " could not be opened";
+  return "DISPLAY is not set";
+}
+
 Size designSize() {
   const Size s = SceneManager::instance().winSize();
   return s.width > 0 && s.height > 0 ? s : Size(540, 960);
@@ -97,6 +130,15 @@ bool DesktopPlatform::open(const PlatformConfig& config) {
     return false;
   }
   sdlStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (showsNothing(driver) && !askedFor(driver))) {
+    logWrite(kLogError, kTag,
+             "no display could be reached (%s), so the window cannot be shown; "
+             "SDL_VIDEODRIVER=offscreen runs the game without one",
+             displaySought().c_str());
+    close();
+    return false;
+  }
   const ContextAttributes& a = config.attributes;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
