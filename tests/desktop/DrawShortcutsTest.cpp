@@ -1,9 +1,10 @@
-// The renderer's shortcuts leave every pixel as it was: each busy moment of the game's
-// screens (the benchmarks' scenarios, built from the real screens and pictures) is drawn
-// twice into the same offscreen target, once as the game draws it (culled quads left out,
-// quads cut to what their pictures show, opaque pictures without blending, the lighter
-// shaders) and once as the reference (every quad as its node gives it, blended, tinted), and
-// the two read-backs must match bit for bit. Needs a display (run under Xvfb).
+// The renderer's shortcuts leave the picture as it was: each busy moment of the game's
+// screens (the benchmarks' scenarios, built from the real screens and pictures) is drawn into
+// the same offscreen target as the reference (every quad as its node gives it, blended,
+// tinted), with the shortcuts that change no pixel (culled quads left out, opaque pictures
+// without blending, the lighter shaders), which must match it bit for bit, and with all of
+// them (pictures cut to what shows of them, what they hide cut away, a backdrop for what
+// stays), which may move a colour by a rounding and no more. Needs a display (run under Xvfb).
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -37,11 +38,17 @@ class Target {
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    // A depth buffer, as a window has one.
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
   ~Target() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &depth_);
     glDeleteTextures(1, &texture_);
   }
   bool complete() const { return complete_; }
@@ -54,7 +61,7 @@ class Target {
 
  private:
   int width_, height_;
-  GLuint texture_ = 0, framebuffer_ = 0;
+  GLuint texture_ = 0, framebuffer_ = 0, depth_ = 0;
   bool complete_ = false;
 };
 
@@ -64,10 +71,13 @@ struct Drawn {
   size_t opaqueBatches = 0;
 };
 
-// What the running scene shows now, drawn with or without the shortcuts.
-Drawn draw(Gles2Renderer& renderer, const Target& target, int width, int height, bool shortcuts) {
+using Shortcuts = FrameBatcher::Shortcuts;
+
+// What the running scene shows now, drawn with the given shortcuts.
+Drawn draw(Gles2Renderer& renderer, const Target& target, int width, int height,
+           Shortcuts shortcuts) {
   DrawList list;
-  list.setShortcuts(shortcuts);
+  list.setShortcuts(shortcuts != Shortcuts::kNone);
   buildDrawList(list);
   renderer.setShortcuts(shortcuts);
   renderer.begin(SceneManager::instance().winSize(), width, height);
@@ -81,9 +91,10 @@ Drawn draw(Gles2Renderer& renderer, const Target& target, int width, int height,
 }
 
 // Pixels that differ, and the largest difference of a channel.
-std::string compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int& differ) {
+std::string compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int& differ,
+                    int& worst) {
   differ = 0;
-  int worst = 0;
+  worst = 0;
   for (size_t i = 0; i < a.size(); i += 4) {
     bool same = true;
     for (size_t c = 0; c < 4; ++c) {
@@ -95,6 +106,10 @@ std::string compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
   }
   return std::to_string(differ) + " pixels differ, by up to " + std::to_string(worst);
 }
+
+// How far a colour may move by a piece's rounding: a level, and one more where two such
+// meet (a blended edge over a cut background).
+constexpr int kRounding = 2;
 
 class DrawShortcuts : public testing::TestWithParam<std::pair<int, int>> {
  protected:
@@ -114,11 +129,17 @@ class DrawShortcuts : public testing::TestWithParam<std::pair<int, int>> {
     const auto [w, h] = GetParam();
     Target target(w, h);
     EXPECT_TRUE(target.complete());
-    const Drawn reference = draw(renderer, target, w, h, false);
-    const Drawn fast = draw(renderer, target, w, h, true);
-    int differ = 0;
-    const std::string how = compare(fast.pixels, reference.pixels, differ);
+    const Drawn reference = draw(renderer, target, w, h, Shortcuts::kNone);
+    const Drawn exact = draw(renderer, target, w, h, Shortcuts::kExact);
+    const Drawn fast = draw(renderer, target, w, h, Shortcuts::kAll);
+    int differ = 0, worst = 0;
+    std::string how = compare(exact.pixels, reference.pixels, differ, worst);
     EXPECT_EQ(differ, 0) << what << " at " << w << "x" << h << ": " << how;
+    // Pictures cut into pieces interpolate their texture coordinates over other shapes, and
+    // round a colour the other way now and then.
+    how = compare(fast.pixels, reference.pixels, differ, worst);
+    EXPECT_LE(worst, kRounding) << what << " at " << w << "x" << h << ": " << how;
+    EXPECT_LE(differ, w * h / 100) << what << " at " << w << "x" << h << ": " << how;
     EXPECT_LE(fast.quads, reference.quads) << what;
     return fast;
   }
@@ -169,6 +190,40 @@ TEST_P(DrawShortcuts, AFadeLooksTheSameWhileItsVeilHidesEverythingAndAroundThat)
   }
   bench::step(15);
   check("fade, clearing");
+}
+
+TEST_P(DrawShortcuts, WhatStaysTheSameIsDrawnFromItsBackdropPixelForPixel) {
+  const auto [w, h] = GetParam();
+  Target target(w, h);
+  ASSERT_TRUE(target.complete());
+  // The count panel zooming in over the dimmed choice screen: all but the panel stays.
+  for (const bench::FrameScenario& s : bench::frameScenarios()) {
+    if (s.name != "PanelZoom") continue;
+    std::string why;
+    ASSERT_GE(s.prepare(why), 0) << why;
+  }
+  bench::step(5);
+  // Drawn once as it is, then twice more: the second draws the backdrop and then the frame
+  // from it, the third only draws from it.
+  draw(renderer, target, w, h, Shortcuts::kAll);
+  const Drawn filled = draw(renderer, target, w, h, Shortcuts::kAll);
+  EXPECT_GT(renderer.backdropQuads(), 0u);
+  const Drawn used = draw(renderer, target, w, h, Shortcuts::kAll);
+  EXPECT_GT(renderer.backdropQuads(), 0u);
+  int differ = 0, worst = 0;
+  std::string how = compare(used.pixels, filled.pixels, differ, worst);
+  EXPECT_EQ(differ, 0) << "from the backdrop: " << how;
+  how = compare(used.pixels, draw(renderer, target, w, h, Shortcuts::kNone).pixels, differ, worst);
+  EXPECT_LE(worst, kRounding) << how;
+  // The panel grows over what stays under it: drawn from the backdrop still, as the
+  // reference draws it.
+  bench::step(3);
+  const Drawn moved = draw(renderer, target, w, h, Shortcuts::kAll);
+  EXPECT_GT(renderer.backdropQuads(), 0u);
+  how = compare(moved.pixels, draw(renderer, target, w, h, Shortcuts::kNone).pixels, differ, worst);
+  EXPECT_LE(worst, kRounding) << "the panel grown: " << how;
+  EXPECT_LE(differ, w * h / 100) << "the panel grown: " << how;
+  EXPECT_NE(compare(moved.pixels, used.pixels, differ, worst), "0 pixels differ, by up to 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DrawShortcuts,

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/DrawList.h"
 #include "engine/Texture.h"
 #include "engine/platform/gles2/FrameBatcher.h"
@@ -55,7 +58,7 @@ TEST(FrameBatcher, ListsFollowOneAnotherAndMergeWhereTheyMeetOnOnePicture) {
   addQuads(scene, nullptr, 1);
   addQuads(overlay, nullptr, 4);  // meets the scene's last batch: both plain
   addQuads(overlay, a.get(), 1);
-  addQuads(overlay, a.get(), 1, 100);  // the same picture faded: one call, blended and tinted
+  addQuads(overlay, a.get(), 1, 100);  // the same picture faded: blended, so a call of its own
   FrameBatcher batcher;
   Names names;
   batcher.append(scene, names);
@@ -68,7 +71,8 @@ TEST(FrameBatcher, ListsFollowOneAnotherAndMergeWhereTheyMeetOnOnePicture) {
   const std::vector<FrameBatcher::Draw> want = {{10, 0, 3, Fill::kPicture, false},
                                                 {11, 3, 2, Fill::kPicture, true},
                                                 {1, 5, 5, Fill::kColour, false},
-                                                {10, 10, 2, Fill::kTintedPicture, true}};
+                                                {10, 10, 1, Fill::kPicture, false},
+                                                {10, 11, 1, Fill::kTintedPicture, true}};
   ASSERT_EQ(batcher.draws().size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(batcher.draws()[i].texture, want[i].texture) << i;
@@ -78,15 +82,126 @@ TEST(FrameBatcher, ListsFollowOneAnotherAndMergeWhereTheyMeetOnOnePicture) {
     EXPECT_EQ(batcher.draws()[i].blend, want[i].blend) << i;
   }
 
-  // The reference: every call blended and tinted, the same calls otherwise.
+  // The reference: every call blended and tinted, one a run of a picture.
   batcher.clear();
-  batcher.append(scene, names, false);
-  batcher.append(overlay, names, false);
-  ASSERT_EQ(batcher.draws().size(), want.size());
+  batcher.append(scene, names, FrameBatcher::Shortcuts::kNone);
+  batcher.append(overlay, names, FrameBatcher::Shortcuts::kNone);
+  ASSERT_EQ(batcher.draws().size(), want.size() - 1);
   for (const FrameBatcher::Draw& d : batcher.draws()) {
     EXPECT_EQ(d.fill, Fill::kTintedPicture);
     EXPECT_TRUE(d.blend);
   }
+}
+
+// A 100 x 100 picture: clear but for an 80 x 80 square in its middle, opaque but for its
+// outer two pixels, which are half clear.
+Ref<Texture> square() {
+  std::vector<uint8_t> px(100 * 100 * 4, 0);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const float d = std::max(std::abs(x + 0.5f - 50), std::abs(y + 0.5f - 50));
+      uint8_t* p = &px[size_t(y * 100 + x) * 4];
+      p[0] = 200, p[1] = 100, p[2] = 50;
+      p[3] = d < 38 ? 255 : d < 40 ? 128 : 0;
+    }
+  }
+  return make<Texture>("square", 100, 100, std::move(px), false);
+}
+
+// Which of the batcher's quads hold a point, and whether those blend.
+struct Cover {
+  int count = 0;
+  uint32_t texture = 0;
+  bool blend = false;
+};
+Cover coverAt(const FrameBatcher& batcher, float x, float y, uint32_t texture) {
+  Cover c;
+  for (const FrameBatcher::Draw& d : batcher.draws()) {
+    if (d.texture != texture) continue;
+    for (uint32_t q = d.firstQuad; q < d.firstQuad + d.quadCount; ++q) {
+      const DrawVertex* v = &batcher.vertices()[size_t(q) * 4];
+      const float x0 = std::min(v[0].x, v[3].x), x1 = std::max(v[0].x, v[3].x);
+      const float y0 = std::min(v[0].y, v[3].y), y1 = std::max(v[0].y, v[3].y);
+      if (x < x0 || x >= x1 || y < y0 || y >= y1) continue;
+      ++c.count;
+      c.texture = d.texture;
+      c.blend = d.blend;
+    }
+  }
+  return c;
+}
+
+TEST(FrameBatcher, APictureIsDrawnWhereItShowsAndWhatItHidesIsCutAway) {
+  using Shortcuts = FrameBatcher::Shortcuts;
+  // An opaque 200 x 200 background, and the square over it at scale 2 (a 200 x 200 quad, the
+  // square's opaque middle well over the size worth drawing on its own), then the square
+  // again at part opacity and turned a little, off to the side.
+  const Ref<Texture> back = texture("back"), round = square();
+  DrawList list;
+  list.addQuad(back.get(), Transform(), {200, 200}, {0, 0, 4, 4}, 255);
+  Transform scaled;
+  scaled.a = scaled.d = 2;
+  list.addQuad(round.get(), scaled, {100, 100}, {0, 0, 100, 100}, 255);
+  Transform faded;
+  faded.tx = 300;
+  list.addQuad(round.get(), faded, {100, 100}, {0, 0, 100, 100}, 128);
+  Transform turned;
+  turned.a = turned.d = std::cos(0.3f);
+  turned.b = std::sin(0.3f);
+  turned.c = -turned.b;
+  turned.tx = 500;
+  list.addQuad(round.get(), turned, {100, 100}, {0, 0, 100, 100}, 255);
+  Names names;
+  FrameBatcher batcher;
+  batcher.append(list, names, Shortcuts::kAll);
+  const uint32_t backName = names(back.get()), roundName = names(round.get());
+
+  // Points across the background and the square: in the picture's clear margin only the
+  // background; in its opaque middle only the square, unblended; on its edge both, the
+  // square blended over the background; each drawn once where it is drawn at all.
+  struct Case {
+    float x, y;
+    bool background, disc, discBlends;
+  } cases[] = {
+      {5, 5, true, false, false},      // the picture's clear corner
+      {100, 100, false, true, false},  // the square's middle
+      {100, 30, false, true, false},   // towards its lower edge, still opaque
+      {150, 150, false, true, false},  // towards its corner
+      {100, 22, true, true, true},     // its half clear edge
+      {178, 100, true, true, true},    // the same on the right
+      {100, 15, true, false, false},   // below it, beyond the margin
+      {195, 100, true, false, false},  // right of it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
+    const Cover b = coverAt(batcher, c.x, c.y, backName);
+    const Cover d = coverAt(batcher, c.x, c.y, roundName);
+    EXPECT_EQ(b.count, c.background ? 1 : 0);
+    EXPECT_EQ(d.count, c.disc ? 1 : 0);
+    if (c.disc) {
+      EXPECT_EQ(d.blend, c.discBlends);
+    }
+    if (c.background) {
+      EXPECT_FALSE(b.blend);
+    }
+  }
+  // At part opacity the square is cut to what shows, all blended: nothing in its corner, its
+  // middle blended.
+  EXPECT_EQ(coverAt(batcher, 303, 3, roundName).count, 0);
+  const Cover middle = coverAt(batcher, 350, 50, roundName);
+  EXPECT_EQ(middle.count, 1);
+  EXPECT_TRUE(middle.blend);
+  // Turned, it is drawn whole: one quad of four corners off the axes.
+  size_t turnedQuads = 0;
+  for (size_t q = 0; q < batcher.quadCount(); ++q)
+    turnedQuads += batcher.vertices()[q * 4].x >= 400 ? 1 : 0;
+  EXPECT_EQ(turnedQuads, 1u);
+
+  // Without those shortcuts every quad is drawn whole.
+  batcher.clear();
+  batcher.append(list, names, Shortcuts::kExact);
+  EXPECT_EQ(batcher.quadCount(), 4u);
+  EXPECT_EQ(coverAt(batcher, 100, 100, backName).count, 1);
 }
 
 TEST(FrameBatcher, ABatchBeyondSixteenBitIndicesIsSplitAndAFrameAgainAllocatesNothing) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/DrawList.h"
+#include "engine/Geometry.h"
 
 namespace engine {
 
@@ -13,6 +14,17 @@ class Texture;
 // overlay) into the single vertex array the GPU receives, and the draw calls over it. The
 // renderer names each texture (its GPU handle), so two lists whose batches meet on the same
 // texture share one call; a batch longer than 16-bit indices can reach is split.
+//
+// On a phone most of a frame's cost is filling pixels, so the batcher leaves out what it can
+// tell will not show:
+// - A quad of a picture whose pixels are known is drawn as the pieces of the picture that
+//   can show (Texture::pieces): nothing where the picture is clear, its opaque middles
+//   without blending, only its edges blended.
+// - What lies under an opaque piece drawn after it, on the screen's axes, is cut away, so the
+//   background is not filled where a sprite hides it.
+// A piece shows the same part of its picture as the whole quad did there; only the texture
+// coordinates, interpolated over another shape, can round differently and move a colour by a
+// level.
 class FrameBatcher {
  public:
   // 65536 vertices: what an unsigned short index reaches. Each call's vertices start at its
@@ -23,6 +35,11 @@ class FrameBatcher {
   // (its opacity), or the vertex colour alone.
   enum class Fill : uint8_t { kPicture, kTintedPicture, kColour };
 
+  // Which shortcuts to take: none (every quad whole, blended and tinted: the reference),
+  // those that change no pixel (opaque quads without blending, the lightest fill), or all
+  // (also the pieces and the cutting).
+  enum class Shortcuts : uint8_t { kNone, kExact, kAll };
+
   struct Draw {
     uint32_t texture;  // the renderer's name for the picture (a GPU texture)
     uint32_t firstQuad;
@@ -31,22 +48,29 @@ class FrameBatcher {
     bool blend;  // false where the call hides what is under it
   };
 
-  void clear() {
-    vertices_.clear();
-    draws_.clear();
-  }
+  void clear();
 
   // nameOf(const Texture*) gives the renderer's name; null stands for a plain colour.
-  // With shortcuts off every call is a blended, tinted picture: the reference.
   template <class NameOf>
-  void append(const DrawList& list, NameOf&& nameOf, bool shortcuts = true) {
-    const uint32_t base = uint32_t(vertices_.size() / 4);
-    vertices_.insert(vertices_.end(), list.vertices().begin(), list.vertices().end());
-    for (const DrawBatch& b : list.batches()) {
-      Fill fill = Fill::kTintedPicture;
-      if (shortcuts) fill = !b.texture ? Fill::kColour : b.fullOpacity ? Fill::kPicture : fill;
-      add(nameOf(b.texture), base + b.firstQuad, b.quadCount, fill, !shortcuts || !b.opaque());
-    }
+  void append(const DrawList& list, NameOf&& nameOf, Shortcuts shortcuts = Shortcuts::kAll) {
+    append(list, nameOf, shortcuts, {0, uint32_t(list.quadCount())}, {});
+  }
+  // Quads [first, end) of the list alone. A backdrop (a picture that already holds what the
+  // quads under `first` drew, over the whole design area, its rows from the bottom) is drawn
+  // under them, opaque.
+  struct Range {
+    uint32_t first, end;
+  };
+  struct Backdrop {
+    uint32_t name = 0;  // 0: none
+    Size size;
+  };
+  template <class NameOf>
+  void append(const DrawList& list, NameOf&& nameOf, Shortcuts shortcuts, Range range,
+              Backdrop backdrop) {
+    names_.clear();
+    for (const DrawBatch& b : list.batches()) names_.push_back(nameOf(b.texture));
+    appendNamed(list, shortcuts, range, backdrop);
   }
 
   const std::vector<DrawVertex>& vertices() const { return vertices_; }
@@ -54,10 +78,32 @@ class FrameBatcher {
   uint32_t quadCount() const { return uint32_t(vertices_.size() / 4); }
 
  private:
+  // A quad to draw: its corners, and for one on the screen's axes its extent and the texture
+  // coordinates at its edges, so that it can be cut.
+  struct Part {
+    DrawVertex v[4];
+    uint32_t name;
+    Fill fill;
+    bool blend;
+    bool axial;
+  };
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  void appendNamed(const DrawList& list, Shortcuts shortcuts, Range range, Backdrop backdrop);
+  void cutUnderCovers(const Part* pieces, size_t count);
   void add(uint32_t texture, uint32_t first, uint32_t count, Fill fill, bool blend);
+  // Keeps what of the part lies outside every cover, as parts.
+  void keepUncovered(const Part& part, const Box* covers, size_t count, std::vector<Part>& out);
 
   std::vector<DrawVertex> vertices_;
   std::vector<Draw> draws_;
+  std::vector<uint32_t> names_;    // the current list's batches' names
+  std::vector<Part> parts_;        // the current list's, from the top down
+  std::vector<Part> pieces_;       // one quad's, before cutting
+  std::vector<Part> work_, next_;  // cutting's scratch
+  std::vector<Box> covers_;        // opaque pieces met so far, from the top down
+  std::vector<Box> solids_;        // one quad's opaque middles
 };
 
 }  // namespace engine

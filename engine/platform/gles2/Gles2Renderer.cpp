@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "engine/Log.h"
 
@@ -98,6 +99,9 @@ void Gles2Renderer::onTextureGone(Texture& texture) {
   const GLuint name = texture.gpuHandle;
   glDeleteTextures(1, &name);
   texture.gpuHandle = 0;
+  // Its name may come back for another picture: what was drawn with it is no longer known.
+  r->backdrop_.valid = false;
+  r->last_.textures.clear();
   for (size_t i = 0; i < r->resident_.size(); ++i) {
     if (r->resident_[i] != &texture) continue;
     r->resident_[i] = r->resident_.back();
@@ -202,6 +206,8 @@ void Gles2Renderer::shutdown() {
     Texture::setReleaseHook(nullptr);
     active_ = nullptr;
   }
+  dropBackdrop();
+  last_.textures.clear();
   if (white_) glDeleteTextures(1, &white_);
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
@@ -260,18 +266,28 @@ void Gles2Renderer::begin(Size design, int drawableWidth, int drawableHeight) {
   drawableHeight_ = drawableHeight;
   viewport_ = Letterbox::fit(design, drawableWidth, drawableHeight);
   batcher_.clear();
+  backdropBatcher_.clear();
+  sceneAdded_ = false;
+  fillBackdrop_ = false;
+  backdropQuads_ = 0;
 }
 
 void Gles2Renderer::add(const DrawList& list) {
   if (!ready_) return;
-  batcher_.append(
-      list, [this](const Texture* t) { return nameOf(t); }, shortcuts_);
+  if (!sceneAdded_) {
+    sceneAdded_ = true;
+    addScene(list);
+  } else {
+    batcher_.append(
+        list, [this](const Texture* t) { return nameOf(t); }, shortcuts_);
+  }
   for (const Texture* t : list.hiddenTextures()) nameOf(t);
 }
 
 void Gles2Renderer::end() {
   if (!ready_) return;
-  const uint32_t quads = batcher_.quadCount();
+  // The backdrop's calls after the frame's, in one buffer.
+  const uint32_t quads = batcher_.quadCount() + backdropBatcher_.quadCount();
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   if (quads > vertexCapacity_) {
     // Grown only when a busier frame needs it; never shrunk.
@@ -279,27 +295,158 @@ void Gles2Renderer::end() {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * 4 * sizeof(DrawVertex), nullptr,
                  GL_DYNAMIC_DRAW);
   }
-  if (quads > 0)
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(quads) * 4 * sizeof(DrawVertex),
-                    batcher_.vertices().data());
+  const GLsizeiptr frameBytes = GLsizeiptr(batcher_.quadCount()) * 4 * sizeof(DrawVertex);
+  if (frameBytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, frameBytes, batcher_.vertices().data());
+  if (backdropBatcher_.quadCount() > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, frameBytes,
+                    GLsizeiptr(backdropBatcher_.quadCount()) * 4 * sizeof(DrawVertex),
+                    backdropBatcher_.vertices().data());
   draw();
+}
+
+namespace {
+
+// Whether quads [0, count) of two lists are the same pictures at the same corners.
+bool sameQuads(const DrawList& list, const std::vector<const Texture*>& textures,
+               const std::vector<DrawVertex>& vertices, size_t count) {
+  if (list.quadCount() < count || vertices.size() < count * 4 || textures.size() < count)
+    return false;
+  if (std::memcmp(list.vertices().data(), vertices.data(), count * 4 * sizeof(DrawVertex)) != 0)
+    return false;
+  for (const DrawBatch& b : list.batches()) {
+    for (uint32_t q = b.firstQuad; q < b.firstQuad + b.quadCount && q < count; ++q) {
+      if (textures[q] != b.texture) return false;
+    }
+  }
+  return true;
+}
+
+// How many of the first quads of a list are the same as those kept.
+size_t sameQuadsFromTheStart(const DrawList& list, const std::vector<const Texture*>& textures,
+                             const std::vector<DrawVertex>& vertices) {
+  const size_t most = std::min({list.quadCount(), textures.size(), vertices.size() / 4});
+  size_t n = 0;
+  for (const DrawBatch& b : list.batches()) {
+    for (uint32_t q = b.firstQuad; q < b.firstQuad + b.quadCount; ++q, ++n) {
+      if (n >= most || textures[q] != b.texture ||
+          std::memcmp(&list.vertices()[size_t(q) * 4], &vertices[size_t(q) * 4],
+                      4 * sizeof(DrawVertex)) != 0)
+        return n;
+    }
+  }
+  return n;
+}
+
+// The screens' worth of pixels that the first `count` quads fill.
+float screensFilled(const DrawList& list, size_t count, Size design) {
+  if (design.width <= 0 || design.height <= 0) return 0;
+  double area = 0;
+  for (size_t q = 0; q < count; ++q) {
+    const DrawVertex* v = &list.vertices()[q * 4];
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (int i = 1; i < 4; ++i) {
+      x0 = std::min(x0, v[i].x);
+      x1 = std::max(x1, v[i].x);
+      y0 = std::min(y0, v[i].y);
+      y1 = std::max(y1, v[i].y);
+    }
+    x0 = std::max(x0, 0.0f);
+    y0 = std::max(y0, 0.0f);
+    x1 = std::min(x1, design.width);
+    y1 = std::min(y1, design.height);
+    if (x1 > x0 && y1 > y0) area += double(x1 - x0) * double(y1 - y0);
+  }
+  return float(area / (double(design.width) * double(design.height)));
+}
+
+void keep(const DrawList& list, size_t count, std::vector<const Texture*>& textures,
+          std::vector<DrawVertex>& vertices) {
+  vertices.assign(list.vertices().begin(), list.vertices().begin() + ptrdiff_t(count * 4));
+  textures.clear();
+  for (const DrawBatch& b : list.batches()) {
+    for (uint32_t q = b.firstQuad; q < b.firstQuad + b.quadCount && q < count; ++q)
+      textures.push_back(b.texture);
+  }
+}
+
+}  // namespace
+
+void Gles2Renderer::addScene(const DrawList& list) {
+  auto names = [this](const Texture* t) { return nameOf(t); };
+  const uint32_t quads = uint32_t(list.quadCount());
+  const bool sized = backdrop_.width == viewport_.width && backdrop_.height == viewport_.height;
+  size_t under = 0;  // quads the backdrop stands for
+  if (shortcuts_ == FrameBatcher::Shortcuts::kAll && viewport_.width > 0 && viewport_.height > 0) {
+    if (backdrop_.valid && sized &&
+        sameQuads(list, backdrop_.textures, backdrop_.vertices, backdrop_.textures.size())) {
+      under = backdrop_.textures.size();
+    } else {
+      // What stayed as it was since the last frame is likely to stay a while longer: worth
+      // keeping in a picture of its own once it costs more to fill than that picture does.
+      backdrop_.valid = false;
+      const size_t same = sameQuadsFromTheStart(list, last_.textures, last_.vertices);
+      if (same > 0 && screensFilled(list, same, viewport_.design) >= kBackdropWorth &&
+          prepareBackdrop()) {
+        keep(list, same, backdrop_.textures, backdrop_.vertices);
+        backdropBatcher_.append(list, names, shortcuts_, {0, uint32_t(same)}, {});
+        fillBackdrop_ = true;
+        under = same;
+      }
+    }
+  }
+  keep(list, list.quadCount(), last_.textures, last_.vertices);
+  backdropQuads_ = under;
+  if (under == 0) {
+    batcher_.append(list, names, shortcuts_);
+    return;
+  }
+  batcher_.append(list, names, shortcuts_, {uint32_t(under), quads},
+                  {backdrop_.texture, viewport_.design});
+}
+
+bool Gles2Renderer::prepareBackdrop() {
+  if (backdrop_.width == viewport_.width && backdrop_.height == viewport_.height &&
+      backdrop_.framebuffer)
+    return true;
+  dropBackdrop();
+  glGenTextures(1, &backdrop_.texture);
+  glBindTexture(GL_TEXTURE_2D, backdrop_.texture);
+  // Read back pixel for pixel.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, viewport_.width, viewport_.height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, nullptr);
+  GLint target = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  glGenFramebuffers(1, &backdrop_.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backdrop_.texture, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+  if (!complete) {
+    dropBackdrop();
+    return false;
+  }
+  backdrop_.width = viewport_.width;
+  backdrop_.height = viewport_.height;
+  return true;
+}
+
+void Gles2Renderer::dropBackdrop() {
+  if (backdrop_.framebuffer) glDeleteFramebuffers(1, &backdrop_.framebuffer);
+  if (backdrop_.texture) glDeleteTextures(1, &backdrop_.texture);
+  backdrop_.framebuffer = backdrop_.texture = 0;
+  backdrop_.width = backdrop_.height = 0;
+  backdrop_.valid = false;
 }
 
 void Gles2Renderer::redraw() {
   if (ready_) draw();
 }
 
-void Gles2Renderer::draw() {
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glViewport(0, 0, drawableWidth_, drawableHeight_);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (viewport_.width <= 0 || viewport_.height <= 0) return;
-  // GL counts the viewport from the bottom of the drawable.
-  glViewport(viewport_.x, drawableHeight_ - viewport_.y - viewport_.height, viewport_.width,
-             viewport_.height);
+void Gles2Renderer::setUpDrawing() {
   for (const Program& p : programs_) {
     glUseProgram(p.id);
     glUniform4f(p.projection, 2.0f / viewport_.design.width, 2.0f / viewport_.design.height, -1.0f,
@@ -307,18 +454,52 @@ void Gles2Renderer::draw() {
     if (p.sampler >= 0) glUniform1i(p.sampler, 0);
   }
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_BLEND);
-  bool blending = true;
   glActiveTexture(GL_TEXTURE0);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   glEnableVertexAttribArray(kPosition);
   glEnableVertexAttribArray(kTexCoord);
   glEnableVertexAttribArray(kColor);
+}
+
+void Gles2Renderer::draw() {
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glClearColor(0, 0, 0, 1);
+  const std::vector<FrameBatcher::Draw>& draws = batcher_.draws();
+  if (fillBackdrop_ && viewport_.width > 0 && viewport_.height > 0) {
+    // The first draws into the backdrop, as they would fill the viewport.
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.framebuffer);
+    glViewport(0, 0, viewport_.width, viewport_.height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    setUpDrawing();
+    drawCalls(backdropBatcher_.draws().data(), backdropBatcher_.draws().size(),
+              batcher_.quadCount());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    fillBackdrop_ = false;
+    backdrop_.valid = true;
+  }
+  glViewport(0, 0, drawableWidth_, drawableHeight_);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (viewport_.width <= 0 || viewport_.height <= 0) return;
+  // GL counts the viewport from the bottom of the drawable.
+  glViewport(viewport_.x, drawableHeight_ - viewport_.y - viewport_.height, viewport_.width,
+             viewport_.height);
+  setUpDrawing();
+  drawCalls(draws.data(), draws.size(), 0);
+}
+
+void Gles2Renderer::drawCalls(const FrameBatcher::Draw* draws, size_t count, uint32_t quadBase) {
   constexpr GLsizei stride = sizeof(DrawVertex);
   uint32_t bound = 0;
   size_t used = kFills;
-  for (const FrameBatcher::Draw& d : batcher_.draws()) {
+  bool blending = true;
+  glEnable(GL_BLEND);
+  for (size_t i = 0; i < count; ++i) {
+    const FrameBatcher::Draw& d = draws[i];
     if (size_t(d.fill) != used) {
       used = size_t(d.fill);
       glUseProgram(programs_[used].id);
@@ -334,7 +515,7 @@ void Gles2Renderer::draw() {
       glBindTexture(GL_TEXTURE_2D, d.texture);
       bound = d.texture;
     }
-    const size_t base = size_t(d.firstQuad) * 4 * stride;
+    const size_t base = size_t(quadBase + d.firstQuad) * 4 * stride;
     glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
     glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,

@@ -18,7 +18,8 @@ namespace engine {
 // Filling pixels is most of a frame's cost on a phone, so each call does the least its quads
 // need: no blending where they are opaque, and one of three fragment shaders (the picture,
 // the picture times the vertex colour, the colour alone). The draw list has already left out
-// what cannot be seen.
+// what cannot be seen, the batcher cuts pictures to what shows of them and away what they
+// hide, and what stays the same from frame to frame is drawn from a backdrop (below).
 //
 // Alpha: the pictures come with straight alpha. They are premultiplied once at upload and
 // the vertex colour is premultiplied in the vertex shader, so blending is (ONE,
@@ -47,11 +48,13 @@ class Gles2Renderer {
   // Draws the last frame again from what the GPU still holds: after a buffer swap the back
   // buffer's contents are undefined, and a screenshot needs them.
   void redraw();
-  // Off: every call blended with the picture times the vertex colour, the reference that the
-  // shortcuts are checked against. On by default.
-  void setShortcuts(bool on) { shortcuts_ = on; }
+  // Which shortcuts it takes (FrameBatcher::Shortcuts): none is the reference that the others
+  // are checked against. All by default.
+  void setShortcuts(FrameBatcher::Shortcuts shortcuts) { shortcuts_ = shortcuts; }
 
   int drawableWidth() const { return drawableWidth_; }
+  // How many of the last frame's scene quads were drawn from the backdrop (see below).
+  size_t backdropQuads() const { return backdropQuads_; }
   int drawableHeight() const { return drawableHeight_; }
 
  private:
@@ -59,6 +62,31 @@ class Gles2Renderer {
   uint32_t upload(Texture& texture);
   static uint32_t link(const char* fragmentSource);
   void draw();
+  void setUpDrawing();
+  void drawCalls(const FrameBatcher::Draw* draws, size_t count, uint32_t quadBase);
+  // The backdrop: where the first quads of a frame's scene are the same as the last frame's
+  // and fill more than a screen's worth, they are drawn once into a picture of the viewport's
+  // size, and that picture stands in for them for as long as they stay the same. Read back
+  // pixel for pixel, it leaves every pixel as drawing them would.
+  void addScene(const DrawList& list);
+  bool prepareBackdrop();
+  void dropBackdrop();
+  static constexpr float kBackdropWorth = 1.25f;  // screens filled
+  struct Quads {
+    std::vector<const Texture*> textures;  // one a quad
+    std::vector<DrawVertex> vertices;
+  };
+  struct Backdrop : Quads {
+    uint32_t texture = 0, framebuffer = 0;
+    int width = 0, height = 0;
+    bool valid = false;  // holds what its quads draw
+  };
+  Backdrop backdrop_;
+  Quads last_;  // the last frame's scene
+  FrameBatcher backdropBatcher_;
+  bool sceneAdded_ = false;
+  size_t backdropQuads_ = 0;
+  bool fillBackdrop_ = false;  // drawn into it first, this frame
 
   struct Program {
     uint32_t id = 0;
@@ -67,7 +95,7 @@ class Gles2Renderer {
   };
   static constexpr size_t kFills = 3;  // one program per FrameBatcher::Fill
   bool ready_ = false;
-  bool shortcuts_ = true;
+  FrameBatcher::Shortcuts shortcuts_ = FrameBatcher::Shortcuts::kAll;
   Program programs_[kFills];
   uint32_t vertexBuffer_ = 0;
   uint32_t indexBuffer_ = 0;
