@@ -150,4 +150,37 @@ void meshPicture(const uint8_t* rgba, int width, int height, std::vector<Picture
   }
 }
 
+PicturePiece largestOpaque(const std::vector<PicturePiece>& pieces) {
+  PicturePiece best{0, 0, 0, 0, true};
+  long bestArea = 0;
+  // From each opaque piece down through the opaque pieces of the bands below it: each holds
+  // the rule for its own rows, so the columns they share hold it for all of them.
+  for (const PicturePiece& top : pieces) {
+    if (!top.opaque) continue;
+    int x0 = top.x0, x1 = top.x1, y1 = top.y1;
+    for (;;) {
+      const long area = long(x1 - x0) * long(y1 - top.y0);
+      if (area > bestArea) {
+        bestArea = area;
+        best = {x0, top.y0, x1, y1, true};
+      }
+      const PicturePiece* next = nullptr;
+      int shared = 0;
+      for (const PicturePiece& p : pieces) {
+        if (!p.opaque || p.y0 != y1) continue;
+        const int w = std::min(x1, p.x1) - std::max(x0, p.x0);
+        if (w > shared) {
+          shared = w;
+          next = &p;
+        }
+      }
+      if (!next) break;
+      x0 = std::max(x0, next->x0);
+      x1 = std::min(x1, next->x1);
+      y1 = next->y1;
+    }
+  }
+  return best;
+}
+
 }  // namespace engine

@@ -26,4 +26,10 @@ struct PicturePiece {
 // A fully opaque picture gives one opaque piece over the whole; a fully transparent one none.
 void meshPicture(const uint8_t* rgba, int width, int height, std::vector<PicturePiece>& out);
 
+// The largest rectangle that is opaque in the sense of the pieces (every point inside samples
+// alpha 255), made of opaque pieces of bands that follow one another: what of a picture can
+// be drawn as one quad without blending and hides what lies under it. Empty (all zero) where
+// the picture has no opaque piece.
+PicturePiece largestOpaque(const std::vector<PicturePiece>& pieces);
+
 }  // namespace engine

@@ -24,6 +24,8 @@ Texture::Texture(std::string name, int width, int height, std::vector<uint8_t> p
 void Texture::examinePixels() {
   opaque_ = flat_ = piecesKnown_ = false;
   pieces_.clear();
+  core_ = {0, 0, 0, 0, true};
+  bounds_ = {0, 0, 0, 0, false};
   if (width_ <= 0 || height_ <= 0 || pixels_.size() != byteSize()) return;
   // Each scan stops at the first pixel that says no: only opaque or flat pictures are read
   // whole, once, here.
@@ -40,6 +42,13 @@ void Texture::examinePixels() {
     pieces_.assign(1, PicturePiece{0, 0, width_, height_, true});
   else
     meshPicture(px, width_, height_, pieces_);
+  core_ = largestOpaque(pieces_);
+  bounds_ = {0, 0, 0, 0, false};
+  for (const PicturePiece& p : pieces_) {
+    const bool first = bounds_.x1 == 0;
+    bounds_ = {first ? p.x0 : std::min(bounds_.x0, p.x0), first ? p.y0 : std::min(bounds_.y0, p.y0),
+               std::max(bounds_.x1, p.x1), std::max(bounds_.y1, p.y1), false};
+  }
   piecesKnown_ = true;
 }
 
@@ -83,6 +92,8 @@ void Texture::reset(int width, int height, Source source, int density) {
   // The pieces are in pixels of the old size, so they wait for the new pixels.
   piecesKnown_ = false;
   pieces_.clear();
+  core_ = {0, 0, 0, 0, true};
+  bounds_ = {0, 0, 0, 0, false};
 }
 
 Ref<Texture> Texture::fromFile(std::string name, int width, int height, int density,

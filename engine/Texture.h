@@ -57,6 +57,10 @@ class Texture : public RefCounted {
   // density it has now; until then drawing takes the whole picture as one piece.
   bool piecesKnown() const { return piecesKnown_; }
   const std::vector<PicturePiece>& pieces() const { return pieces_; }
+  // The bounds of its pieces, and its largest opaque rectangle (largestOpaque), known with
+  // them: all zero for a picture with nothing to show or nothing opaque.
+  const PicturePiece& shownBounds() const { return bounds_; }
+  const PicturePiece& opaqueCore() const { return core_; }
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
   // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it: one pixel
   // for a flat picture), or both.
@@ -101,6 +105,8 @@ class Texture : public RefCounted {
   Color4B flatColor_;
   bool piecesKnown_ = false;
   std::vector<PicturePiece> pieces_;
+  PicturePiece bounds_{0, 0, 0, 0, false};
+  PicturePiece core_{0, 0, 0, 0, true};
 };
 
 // Decodes PNG (and the other formats the decoder knows) from memory. False for empty,

@@ -93,19 +93,19 @@ TEST(FrameBatcher, ListsFollowOneAnotherAndMergeWhereTheyMeetOnOnePicture) {
   }
 }
 
-// A 100 x 100 picture: clear but for an 80 x 80 square in its middle, opaque but for its
-// outer two pixels, which are half clear.
+// A 200 x 200 picture: clear but for a 160 x 160 square in its middle, opaque but for its
+// outer four pixels, which are half clear.
 Ref<Texture> square() {
-  std::vector<uint8_t> px(100 * 100 * 4, 0);
-  for (int y = 0; y < 100; ++y) {
-    for (int x = 0; x < 100; ++x) {
-      const float d = std::max(std::abs(x + 0.5f - 50), std::abs(y + 0.5f - 50));
-      uint8_t* p = &px[size_t(y * 100 + x) * 4];
+  std::vector<uint8_t> px(200 * 200 * 4, 0);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const float d = std::max(std::abs(x + 0.5f - 100), std::abs(y + 0.5f - 100));
+      uint8_t* p = &px[size_t(y * 200 + x) * 4];
       p[0] = 200, p[1] = 100, p[2] = 50;
-      p[3] = d < 38 ? 255 : d < 40 ? 128 : 0;
+      p[3] = d < 76 ? 255 : d < 80 ? 128 : 0;
     }
   }
-  return make<Texture>("square", 100, 100, std::move(px), false);
+  return make<Texture>("square", 200, 200, std::move(px), false);
 }
 
 // Which of the batcher's quads hold a point, and whether those blend.
@@ -133,24 +133,22 @@ Cover coverAt(const FrameBatcher& batcher, float x, float y, uint32_t texture) {
 
 TEST(FrameBatcher, APictureIsDrawnWhereItShowsAndWhatItHidesIsCutAway) {
   using Shortcuts = FrameBatcher::Shortcuts;
-  // An opaque 200 x 200 background, and the square over it at scale 2 (a 200 x 200 quad, the
-  // square's opaque middle well over the size worth drawing on its own), then the square
-  // again at part opacity and turned a little, off to the side.
+  // An opaque 200 x 200 background, and the square over it (its opaque middle well over the
+  // size worth drawing on its own), then the square again at part opacity and turned a
+  // little, off to the side.
   const Ref<Texture> back = texture("back"), round = square();
   DrawList list;
   list.addQuad(back.get(), Transform(), {200, 200}, {0, 0, 4, 4}, 255);
-  Transform scaled;
-  scaled.a = scaled.d = 2;
-  list.addQuad(round.get(), scaled, {100, 100}, {0, 0, 100, 100}, 255);
+  list.addQuad(round.get(), Transform(), {200, 200}, {0, 0, 200, 200}, 255);
   Transform faded;
   faded.tx = 300;
-  list.addQuad(round.get(), faded, {100, 100}, {0, 0, 100, 100}, 128);
+  list.addQuad(round.get(), faded, {200, 200}, {0, 0, 200, 200}, 128);
   Transform turned;
   turned.a = turned.d = std::cos(0.3f);
   turned.b = std::sin(0.3f);
   turned.c = -turned.b;
-  turned.tx = 500;
-  list.addQuad(round.get(), turned, {100, 100}, {0, 0, 100, 100}, 255);
+  turned.tx = 600;
+  list.addQuad(round.get(), turned, {200, 200}, {0, 0, 200, 200}, 255);
   Names names;
   FrameBatcher batcher;
   batcher.append(list, names, Shortcuts::kAll);
@@ -187,14 +185,14 @@ TEST(FrameBatcher, APictureIsDrawnWhereItShowsAndWhatItHidesIsCutAway) {
   }
   // At part opacity the square is cut to what shows, all blended: nothing in its corner, its
   // middle blended.
-  EXPECT_EQ(coverAt(batcher, 303, 3, roundName).count, 0);
-  const Cover middle = coverAt(batcher, 350, 50, roundName);
+  EXPECT_EQ(coverAt(batcher, 305, 5, roundName).count, 0);
+  const Cover middle = coverAt(batcher, 400, 100, roundName);
   EXPECT_EQ(middle.count, 1);
   EXPECT_TRUE(middle.blend);
   // Turned, it is drawn whole: one quad of four corners off the axes.
   size_t turnedQuads = 0;
   for (size_t q = 0; q < batcher.quadCount(); ++q)
-    turnedQuads += batcher.vertices()[q * 4].x >= 400 ? 1 : 0;
+    turnedQuads += batcher.vertices()[q * 4].x >= 550 ? 1 : 0;
   EXPECT_EQ(turnedQuads, 1u);
 
   // Without those shortcuts every quad is drawn whole.

@@ -191,10 +191,53 @@ TEST(PictureMesh, EveryPictureOfTheGameIsCutSafely) {
       std::vector<PicturePiece> pieces;
       meshPicture(px.data(), w, h, pieces);
       EXPECT_EQ(violation(px.data(), w, h, pieces), "") << entry.path();
+      const PicturePiece core = largestOpaque(pieces);
+      if (core.x1 > core.x0) {
+        EXPECT_EQ(violation(px.data(), w, h, {core}).find("is sampled"), std::string::npos)
+            << entry.path() << " " << describe(core);
+      }
       ++checked;
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// The largest opaque rectangle is opaque by the same rule as an opaque piece, and reaches
+// across bands: a disc's is near the square inscribed in it, not one band tall.
+TEST(PictureMesh, TheLargestOpaqueRectangleIsOpaqueAndSpansBands) {
+  const auto opaqueRule = [](const std::vector<uint8_t>& px, int w, int h, PicturePiece core) {
+    core.opaque = true;
+    if (core.x1 <= core.x0) return std::string();
+    return violation(px.data(), w, h, {core}).find("is sampled") == std::string::npos
+               ? std::string()
+               : describe(core) + " samples a pixel that is not opaque";
+  };
+  struct Case {
+    const char* name;
+    int w, h;
+    std::function<int(int, int)> alpha;
+    int minWidth, minHeight;  // 0: none
+  } cases[] = {
+      {"antialiased disc", 200, 200, [](int x, int y) { return disc(x, y, 100, 100, 90); }, 90, 90},
+      {"soft-edged rectangle", 120, 90, [](int x, int y) { return softRect(x, y, 120, 90, 10, 4); },
+       90, 60},
+      {"ring around a hole", 100, 100,
+       [](int x, int y) { return disc(x, y, 50, 50, 45) - disc(x, y, 50, 50, 20); }, 1, 1},
+      {"alpha 254 everywhere", 50, 70, [](int, int) { return 254; }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> px = paint(c.w, c.h, c.alpha);
+    std::vector<PicturePiece> pieces;
+    meshPicture(px.data(), c.w, c.h, pieces);
+    const PicturePiece core = largestOpaque(pieces);
+    EXPECT_EQ(opaqueRule(px, c.w, c.h, core), "");
+    EXPECT_GE(core.x1 - core.x0, c.minWidth) << describe(core);
+    EXPECT_GE(core.y1 - core.y0, c.minHeight) << describe(core);
+    if (c.minWidth == 0) {
+      EXPECT_EQ(core.x1 - core.x0, 0) << describe(core);
+    }
+  }
 }
 
 class TexturePieces : public testing_support::EngineFixture {};

@@ -26,9 +26,9 @@ float lerp(float a, float b, float t) {
 }
 
 // Opaque parts smaller than these (in design pixels, each way) save less filling than the
-// edges they add cost: a picture's opaque middle to draw apart, and a cover to cut what lies
-// under it.
-constexpr float kMinSolid = 64;
+// edges they add cost, since a rasteriser pays for every block that an edge crosses: a
+// picture's opaque middle to draw apart from its edges, and a cover to cut what lies under it.
+constexpr float kMinSolid = 100;
 constexpr float kMinCover = 32;
 // Cutting one part into more than this many is not worth the triangles.
 constexpr size_t kMaxCuts = 32;
@@ -202,7 +202,8 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
         const float vMin = std::min(vb, vt), vMax = std::max(vb, vt);
         // Clipped to the quad, a piece takes the quad's own coordinates, so that its edge is
         // the quad's there.
-        const bool forward = u0<u1, down = vb> vt;
+        const bool forward = u0 < u1;
+        const bool down = vb > vt;
         auto clipped = [&](int x0, int y0, int x1, int y1, bool solid) {
           const float pu0 = std::max(float(x0) / w, uMin), pu1 = std::min(float(x1) / w, uMax);
           const float pv0 = std::max(float(y0) / h, vMin), pv1 = std::min(float(y1) / h, vMax);
@@ -210,25 +211,22 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
           piece(forward ? pu0 : pu1, forward ? pu1 : pu0, down ? pv1 : pv0, down ? pv0 : pv1,
                 solid);
         };
-        int x0 = texture->width(), y0 = texture->height(), x1 = 0, y1 = 0;
-        for (const PicturePiece& p : texture->pieces()) {
-          x0 = std::min(x0, p.x0);
-          y0 = std::min(y0, p.y0);
-          x1 = std::max(x1, p.x1);
-          y1 = std::max(y1, p.y1);
-        }
-        clipped(x0, y0, x1, y1, false);
-        if (full && !pieces_.empty()) {
-          const Part shown = pieces_[0];
+        const PicturePiece& shown = texture->shownBounds();
+        clipped(shown.x0, shown.y0, shown.x1, shown.y1, false);
+        const PicturePiece& core = texture->opaqueCore();
+        const int large = int(kMinSolid) * texture->density();
+        if (full && pieces_.size() == 1 && core.x1 - core.x0 >= large &&
+            core.y1 - core.y0 >= large) {
+          const Part edges = pieces_[0];
           pieces_.clear();
-          const int large = int(kMinSolid) * texture->density();
-          for (const PicturePiece& p : texture->pieces()) {
-            if (p.opaque && p.x1 - p.x0 >= large && p.y1 - p.y0 >= large)
-              clipped(p.x0, p.y0, p.x1, p.y1, true);
+          clipped(core.x0, core.y0, core.x1, core.y1, true);
+          if (!pieces_.empty()) {
+            const Box middle = {pieces_[0].v[0].x, pieces_[0].v[0].y, pieces_[0].v[3].x,
+                                pieces_[0].v[3].y};
+            keepUncovered(edges, &middle, 1, pieces_);
+          } else {
+            pieces_.push_back(edges);
           }
-          solids_.clear();
-          for (const Part& o : pieces_) solids_.push_back({o.v[0].x, o.v[0].y, o.v[3].x, o.v[3].y});
-          keepUncovered(shown, solids_.data(), solids_.size(), pieces_);
         }
       }
 
