@@ -100,7 +100,8 @@ void Gles2Renderer::onTextureGone(Texture& texture) {
   glDeleteTextures(1, &name);
   texture.gpuHandle = 0;
   // Its name may come back for another picture: what was drawn with it is no longer known.
-  r->backdrop_.valid = false;
+  // Pictures go when their screen is left, and the backdrop's memory goes with them.
+  r->dropBackdrop();
   r->last_.textures.clear();
   for (size_t i = 0; i < r->resident_.size(); ++i) {
     if (r->resident_[i] != &texture) continue;
