@@ -9,23 +9,6 @@
 namespace engine {
 namespace {
 
-Rect boundsOf(const DrawVertex* v) {
-  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-  for (int i = 1; i < 4; ++i) {
-    x0 = std::min(x0, v[i].x);
-    x1 = std::max(x1, v[i].x);
-    y0 = std::min(y0, v[i].y);
-    y1 = std::max(y1, v[i].y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-Rect onScreen(const Rect& r, const Rect& screen) {
-  const float x0 = std::max(r.minX(), screen.minX()), x1 = std::min(r.maxX(), screen.maxX());
-  const float y0 = std::max(r.minY(), screen.minY()), y1 = std::min(r.maxY(), screen.maxY());
-  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
 bool contains(const Rect& outer, const Rect& inner) {
   return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() &&
          inner.minY() >= outer.minY() && inner.maxY() <= outer.maxY();
@@ -41,6 +24,23 @@ bool fullOpacity(const DrawVertex* v) {
 }
 
 }  // namespace
+
+Rect quadBounds(const DrawVertex* v) {
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, v[i].x);
+    x1 = std::max(x1, v[i].x);
+    y0 = std::min(y0, v[i].y);
+    y1 = std::max(y1, v[i].y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect clipTo(const Rect& r, const Rect& screen) {
+  const float x0 = std::max(r.minX(), screen.minX()), x1 = std::min(r.maxX(), screen.maxX());
+  const float y0 = std::max(r.minY(), screen.minY()), y1 = std::min(r.maxY(), screen.maxY());
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
 
 bool DrawBatch::opaque() const {
   return fullOpacity && (!texture || texture->isOpaque());
@@ -115,7 +115,7 @@ void DrawList::cull(const Rect& screen) {
       // screen, or of no size, stays: it costs next to nothing, and drawing it lets the
       // driver make ready for its picture before it comes into view, not in the frame where
       // it does.
-      const Rect r = onScreen(boundsOf(v), screen);
+      const Rect r = clipTo(quadBounds(v), screen);
       const bool seen = r.size.width > 0 && r.size.height > 0;
       bool hidden = false;
       for (int i = 0; i < coverCount && seen && !hidden; ++i) hidden = contains(covers[i], r);

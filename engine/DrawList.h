@@ -18,6 +18,11 @@ struct DrawVertex {
   uint8_t r, g, b, a;
 };
 
+// The smallest rectangle that holds a quad (its four corners), and what of a rectangle lies
+// within another (of no size where nothing does).
+Rect quadBounds(const DrawVertex* corners);
+Rect clipTo(const Rect& r, const Rect& within);
+
 // Consecutive quads that share one texture (null: a plain colour).
 struct DrawBatch {
   const Texture* texture;

@@ -178,15 +178,8 @@ TEST_P(DrawShortcuts, AFadeLooksTheSameWhileItsVeilHidesEverythingAndAroundThat)
   const Size win = SceneManager::instance().winSize();
   ASSERT_GT(list.quadCount(), 0u);
   for (size_t q = 0; q + 1 < list.quadCount(); ++q) {
-    const DrawVertex* v = &list.vertices()[q * 4];
-    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-    for (int i = 1; i < 4; ++i) {
-      x0 = std::min(x0, v[i].x);
-      x1 = std::max(x1, v[i].x);
-      y0 = std::min(y0, v[i].y);
-      y1 = std::max(y1, v[i].y);
-    }
-    EXPECT_TRUE(x1 <= 0 || y1 <= 0 || x0 >= win.width || y0 >= win.height) << "quad " << q;
+    const Rect seen = clipTo(quadBounds(&list.vertices()[q * 4]), {0, 0, win.width, win.height});
+    EXPECT_TRUE(seen.size.width <= 0 || seen.size.height <= 0) << "quad " << q;
   }
   bench::step(15);
   check("fade, clearing");

@@ -343,19 +343,8 @@ float screensFilled(const DrawList& list, size_t count, Size design) {
   if (design.width <= 0 || design.height <= 0) return 0;
   double area = 0;
   for (size_t q = 0; q < count; ++q) {
-    const DrawVertex* v = &list.vertices()[q * 4];
-    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-    for (int i = 1; i < 4; ++i) {
-      x0 = std::min(x0, v[i].x);
-      x1 = std::max(x1, v[i].x);
-      y0 = std::min(y0, v[i].y);
-      y1 = std::max(y1, v[i].y);
-    }
-    x0 = std::max(x0, 0.0f);
-    y0 = std::max(y0, 0.0f);
-    x1 = std::min(x1, design.width);
-    y1 = std::min(y1, design.height);
-    if (x1 > x0 && y1 > y0) area += double(x1 - x0) * double(y1 - y0);
+    const Rect r = clipTo(quadBounds(&list.vertices()[q * 4]), {0, 0, design.width, design.height});
+    area += double(r.size.width) * double(r.size.height);
   }
   return float(area / (double(design.width) * double(design.height)));
 }
