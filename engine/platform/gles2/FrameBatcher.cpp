@@ -189,7 +189,11 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
                            true});
       };
       const float u0 = v[0].u, u1 = v[1].u, vb = v[0].v, vt = v[2].v;
-      if (u0 == u1 || vb == vt) continue;  // shows nothing
+      if (u0 == u1 || vb == vt) {
+        // One row or column of the picture stretched over the quad: drawn as it is.
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque, false});
+        continue;
+      }
       if (opaque || !texture || !texture->piecesKnown()) {
         piece(u0, u1, vb, vt, opaque);
       } else {
