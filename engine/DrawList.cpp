@@ -14,11 +14,6 @@ bool contains(const Rect& outer, const Rect& inner) {
          inner.minY() >= outer.minY() && inner.maxY() <= outer.maxY();
 }
 
-// Its corners in the order bottom-left, bottom-right, top-left, top-right, on the axes.
-bool unrotated(const DrawVertex* v) {
-  return v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x;
-}
-
 bool fullOpacity(const DrawVertex* v) {
   return v[0].a == 255 && v[1].a == 255 && v[2].a == 255 && v[3].a == 255;
 }
@@ -34,6 +29,10 @@ Rect quadBounds(const DrawVertex* v) {
     y1 = std::max(y1, v[i].y);
   }
   return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool onAxes(const DrawVertex* v) {
+  return v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x;
 }
 
 Rect clipTo(const Rect& r, const Rect& screen) {
@@ -125,7 +124,7 @@ void DrawList::cull(const Rect& screen) {
           hidden_.push_back(batch.texture);
         continue;
       }
-      if (!seen || !opaquePicture || !fullOpacity(v) || !unrotated(v)) continue;
+      if (!seen || !opaquePicture || !fullOpacity(v) || !onAxes(v)) continue;
       const float area = r.size.width * r.size.height;
       if (coverCount < kMaxCovers) {
         covers[coverCount++] = r;

@@ -21,6 +21,9 @@ struct DrawVertex {
 // The smallest rectangle that holds a quad (its four corners), and what of a rectangle lies
 // within another (of no size where nothing does).
 Rect quadBounds(const DrawVertex* corners);
+// Whether a quad's corners (bottom-left, bottom-right, top-left, top-right) lie on the
+// screen's axes: unrotated, though perhaps mirrored.
+bool onAxes(const DrawVertex* corners);
 Rect clipTo(const Rect& r, const Rect& within);
 
 // Consecutive quads that share one texture (null: a plain colour).

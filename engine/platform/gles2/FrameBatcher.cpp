@@ -7,11 +7,6 @@
 namespace engine {
 namespace {
 
-// Its corners in the order bottom-left, bottom-right, top-left, top-right, on the axes.
-bool unrotated(const DrawVertex* v) {
-  return v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x;
-}
-
 bool sameColour(const DrawVertex* v) {
   for (int i = 1; i < 4; ++i) {
     if (v[i].r != v[0].r || v[i].g != v[0].g || v[i].b != v[0].b || v[i].a != v[0].a) return false;
@@ -34,6 +29,20 @@ constexpr float kMinCover = 32;
 constexpr size_t kMaxCuts = 32;
 
 }  // namespace
+
+// An axial part's corners are bottom-left, bottom-right, top-left, top-right on the screen:
+// v[0] is at (x0, y0) and v[3] at (x1, y1), each with the texture coordinates there.
+FrameBatcher::Part FrameBatcher::axialPart(const Box& b, float ul, float ur, float vb, float vt,
+                                           const Part& like) {
+  const DrawVertex& k = like.v[0];
+  return {{{b.x0, b.y0, ul, vb, k.r, k.g, k.b, k.a},
+           {b.x1, b.y0, ur, vb, k.r, k.g, k.b, k.a},
+           {b.x0, b.y1, ul, vt, k.r, k.g, k.b, k.a},
+           {b.x1, b.y1, ur, vt, k.r, k.g, k.b, k.a}},
+          like.name,
+          like.fill,
+          like.blend};
+}
 
 void FrameBatcher::clear() {
   vertices_.clear();
@@ -62,8 +71,6 @@ void FrameBatcher::add(uint32_t texture, uint32_t first, uint32_t count, Fill fi
   }
 }
 
-// An axial part's corners are bottom-left, bottom-right, top-left, top-right on the screen:
-// v[0] is at (x0, y0) and v[3] at (x1, y1), each with the texture coordinates there.
 void FrameBatcher::keepUncovered(const Part& part, const Box* cover, size_t covers,
                                  std::vector<Part>& out) {
   work_.clear();
@@ -83,15 +90,7 @@ void FrameBatcher::keepUncovered(const Part& part, const Box* cover, size_t cove
         const float ur = lerp(f.v[0].u, f.v[1].u, (x1 - b.x0) / (b.x1 - b.x0));
         const float vb = lerp(f.v[0].v, f.v[2].v, (y0 - b.y0) / (b.y1 - b.y0));
         const float vt = lerp(f.v[0].v, f.v[2].v, (y1 - b.y0) / (b.y1 - b.y0));
-        const DrawVertex& k = f.v[0];
-        next_.push_back({{{x0, y0, ul, vb, k.r, k.g, k.b, k.a},
-                          {x1, y0, ur, vb, k.r, k.g, k.b, k.a},
-                          {x0, y1, ul, vt, k.r, k.g, k.b, k.a},
-                          {x1, y1, ur, vt, k.r, k.g, k.b, k.a}},
-                         f.name,
-                         f.fill,
-                         f.blend,
-                         true});
+        next_.push_back(axialPart({x0, y0, x1, y1}, ul, ur, vb, vt, f));
       };
       const float my0 = std::max(b.y0, o.y0), my1 = std::min(b.y1, o.y1);
       if (b.y1 > o.y1) keep(b.x0, o.y1, b.x1, b.y1);
@@ -149,16 +148,16 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
       if (q < range.first || q >= range.end) continue;
       const DrawVertex* v = &in[size_t(q) * 4];
       if (shortcuts == Shortcuts::kNone) {
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, Fill::kTintedPicture, true, false});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, Fill::kTintedPicture, true});
         continue;
       }
       const bool full = v[0].a == 255 && v[1].a == 255 && v[2].a == 255 && v[3].a == 255;
       const bool white = full && sameColour(v) && v[0].r == 255 && v[0].g == 255 && v[0].b == 255;
       const Fill fill = !texture ? Fill::kColour : white ? Fill::kPicture : Fill::kTintedPicture;
       const bool opaque = full && (!texture || texture->isOpaque());
-      const bool axial = shortcuts == Shortcuts::kAll && unrotated(v) && sameColour(v);
+      const bool axial = shortcuts == Shortcuts::kAll && onAxes(v) && sameColour(v);
       if (!axial) {
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque, false});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque});
         continue;
       }
 
@@ -178,20 +177,13 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
           std::swap(yb, yt);
           std::swap(bottom, top);
         }
-        const DrawVertex& k = v[0];
-        pieces_.push_back({{{xl, yb, l, bottom, k.r, k.g, k.b, k.a},
-                            {xr, yb, r, bottom, k.r, k.g, k.b, k.a},
-                            {xl, yt, l, top, k.r, k.g, k.b, k.a},
-                            {xr, yt, r, top, k.r, k.g, k.b, k.a}},
-                           name,
-                           fill,
-                           !solid,
-                           true});
+        Part like = {{v[0], v[1], v[2], v[3]}, name, fill, !solid};
+        pieces_.push_back(axialPart({xl, yb, xr, yt}, l, r, bottom, top, like));
       };
       const float u0 = v[0].u, u1 = v[1].u, vb = v[0].v, vt = v[2].v;
       if (u0 == u1 || vb == vt) {
         // One row or column of the picture stretched over the quad: drawn as it is.
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque, false});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque});
         continue;
       }
       if (opaque || !texture || !texture->piecesKnown()) {
@@ -245,8 +237,7 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
                          {w, h, 1, 1, 255, 255, 255, 255}},
                         backdrop.name,
                         Fill::kPicture,
-                        false,
-                        true};
+                        false};
     if (shortcuts == Shortcuts::kAll)
       cutUnderCovers(&whole, 1);
     else

@@ -78,18 +78,19 @@ class FrameBatcher {
   uint32_t quadCount() const { return uint32_t(vertices_.size() / 4); }
 
  private:
-  // A quad to draw: its corners, and for one on the screen's axes its extent and the texture
-  // coordinates at its edges, so that it can be cut.
+  // A quad to draw: its corners, in drawing order or, for one on the screen's axes, in screen
+  // order (see axialPart), so that it can be cut.
   struct Part {
     DrawVertex v[4];
     uint32_t name;
     Fill fill;
     bool blend;
-    bool axial;
   };
   struct Box {
     float x0, y0, x1, y1;
   };
+  // A part over the box, with the given texture coordinates at its edges, drawn as `like` is.
+  static Part axialPart(const Box& box, float ul, float ur, float vb, float vt, const Part& like);
   void appendNamed(const DrawList& list, Shortcuts shortcuts, Range range, Backdrop backdrop);
   void cutUnderCovers(const Part* pieces, size_t count);
   void add(uint32_t texture, uint32_t first, uint32_t count, Fill fill, bool blend);

@@ -307,21 +307,6 @@ void Gles2Renderer::end() {
 
 namespace {
 
-// Whether quads [0, count) of two lists are the same pictures at the same corners.
-bool sameQuads(const DrawList& list, const std::vector<const Texture*>& textures,
-               const std::vector<DrawVertex>& vertices, size_t count) {
-  if (list.quadCount() < count || vertices.size() < count * 4 || textures.size() < count)
-    return false;
-  if (std::memcmp(list.vertices().data(), vertices.data(), count * 4 * sizeof(DrawVertex)) != 0)
-    return false;
-  for (const DrawBatch& b : list.batches()) {
-    for (uint32_t q = b.firstQuad; q < b.firstQuad + b.quadCount && q < count; ++q) {
-      if (textures[q] != b.texture) return false;
-    }
-  }
-  return true;
-}
-
 // How many of the first quads of a list are the same as those kept.
 size_t sameQuadsFromTheStart(const DrawList& list, const std::vector<const Texture*>& textures,
                              const std::vector<DrawVertex>& vertices) {
@@ -368,7 +353,8 @@ void Gles2Renderer::addScene(const DrawList& list) {
   size_t under = 0;  // quads the backdrop stands for
   if (shortcuts_ == FrameBatcher::Shortcuts::kAll && viewport_.width > 0 && viewport_.height > 0) {
     if (backdrop_.valid && sized &&
-        sameQuads(list, backdrop_.textures, backdrop_.vertices, backdrop_.textures.size())) {
+        sameQuadsFromTheStart(list, backdrop_.textures, backdrop_.vertices) ==
+            backdrop_.textures.size()) {
       under = backdrop_.textures.size();
     } else {
       // What stayed as it was since the last frame is likely to stay a while longer: worth
