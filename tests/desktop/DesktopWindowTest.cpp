@@ -272,13 +272,21 @@ std::string startInWindow(Process& app, const std::string& dir) {
 
 const std::string xdo = "xdotool ";
 
-TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
-  if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+// The test app in real time in its window, driven by hand through xdotool.
+class WindowByHand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    id = startInWindow(app, dir);
+    ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(err);
+  }
   const std::string dir = shotDir();
+  const std::string err = dir + "/err.txt";
   Process app;
-  const std::string id = startInWindow(app, dir);
-  ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
+  std::string id;
+};
 
+TEST_F(WindowByHand, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   // Wider than tall: the portrait picture sits in the middle between two black bars.
   shell(xdo + "windowsize " + id + " 800 600");
   EXPECT_TRUE(waitUntil([&] {
@@ -286,7 +294,6 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   })) << "the window keeps its size";
   const engine::Letterbox box = engine::Letterbox::fit(kDesign, 800, 600);
   ASSERT_EQ(box.height, 600);
-  const std::string err = dir + "/err.txt";
 
   // The window is grabbed once it shows the letterbox (it redraws every frame). Waiting for
   // that first also makes sure the app has taken in the new size before the mouse acts.
@@ -348,13 +355,7 @@ TEST(DesktopWindow, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
 // A press that gives the window the focus is a touch like any other, also when the app reads
 // the focus and the press together, as it does when it is busy (a loaded machine, a slow
 // first frame) at the moment of the click. Stopping the app makes it read them together.
-TEST(DesktopWindow, APressThatGivesTheWindowTheFocusIsATouch) {
-  if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-  const std::string dir = shotDir();
-  Process app;
-  const std::string id = startInWindow(app, dir);
-  ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
-  const std::string err = dir + "/err.txt";
+TEST_F(WindowByHand, APressThatGivesTheWindowTheFocusIsATouch) {
   ASSERT_TRUE(app.suspend());
   const bool refocused = refocusWindow(std::stoul(id));
   shell(xdo + "mousemove --window " + id + " 270 480 mousedown 1");
@@ -717,13 +718,7 @@ TEST(BigMonitor, AWindowMadeBiggerTakes2xPicturesFromTheNextScreenOn) {
 
 #endif
 
-TEST(DesktopWindow, HidingTheWindowLiftsTheFingerAndGoesToTheBackground) {
-  if (shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-  const std::string dir = shotDir();
-  Process app;
-  const std::string id = startInWindow(app, dir);
-  ASSERT_FALSE(id.empty()) << "no window appeared\n" << readFile(dir + "/err.txt");
-  const std::string err = dir + "/err.txt";
+TEST_F(WindowByHand, HidingTheWindowLiftsTheFingerAndGoesToTheBackground) {
   shell(xdo + "mousemove --window " + id + " 270 480 mousedown 1");
   EXPECT_TRUE(waitForLog(err, "touch began"));
   // Without a window manager nothing can minimise a window; unmapping it is what a window
