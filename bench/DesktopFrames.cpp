@@ -3,7 +3,7 @@
 // from the start of its update to the return of its buffer swap. Run it under Xvfb with the
 // software renderer for the figures in docs/PERFORMANCE.md (bench/desktop_figures.sh).
 //
-//   desktop_frames [--frames N] [--rounds R] [--screen WxH] [--only NAME]
+//   desktop_frames [--frames N] [--rounds R] [--screen WxH] [--only NAME] [--still]
 //
 // Every scenario is measured for N frames, and the whole set R times over, one scenario after
 // another, so that a machine whose speed drifts slows them all alike. Prints one line per
@@ -12,6 +12,12 @@
 // as a multiple of the background-only frame's (the floor of any screen), and the heap
 // allocations per frame (the driver's included). With Mesa's llvmpipe and LP_NUM_THREADS=0
 // the rasteriser runs on the main thread, so its CPU time is all of a frame's drawing.
+//
+// Every frame is drawn, still or not, since the figures are of drawing. With --still each
+// scenario is measured twice in each round instead, drawn every frame and then as the game
+// runs (a frame that looks like the last one shown is left out), and one line per scenario
+// gives both mean CPU times of a frame, their ratio and the frames presented and skipped: a moving
+// screen's ratio stays near 1, a still one's falls to what the engine's tick costs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,6 +55,7 @@ double threadCpuMs() {
 struct Measured {
   std::vector<double> wall, cpu;
   uint64_t allocations = 0;
+  int64_t presented = 0, skipped = 0;
   std::string failure;
 };
 
@@ -73,6 +80,7 @@ void measure(const bench::FrameScenario& s, int frames, int screenW, int screenH
     for (int i = 0; i < 2; ++i) runner.present();
     // Events are drained so the window stays responsive; none of them is input here.
     runner.pollQuit();
+    const int64_t presented0 = runner.presentedFrames(), skipped0 = runner.skippedFrames();
     for (int k = 0; k < window && taken < frames; ++k, ++taken) {
       const uint64_t before = alloccount::allocationCount();
       const double c0 = threadCpuMs();
@@ -85,7 +93,53 @@ void measure(const bench::FrameScenario& s, int frames, int screenW, int screenH
       m.cpu.push_back(c1 - c0);
       runner.pollQuit();
     }
+    m.presented += runner.presentedFrames() - presented0;
+    m.skipped += runner.skippedFrames() - skipped0;
   }
+}
+
+// --still: each scenario drawn every frame, then as the game runs, in every round.
+int measureStill(const std::vector<bench::FrameScenario>& scenarios, int frames, int rounds,
+                 int screenW, int screenH, const std::string& only, engine::Runner& runner) {
+  std::vector<Measured> forced(scenarios.size()), gated(scenarios.size());
+  for (int r = 0; r < rounds; ++r) {
+    for (size_t i = 0; i < scenarios.size(); ++i) {
+      if (!only.empty() && scenarios[i].name != only) continue;
+      for (bool every : {true, false}) {
+        Measured& m = every ? forced[i] : gated[i];
+        if (!m.failure.empty()) continue;
+        runner.setDrawEveryFrame(every);
+        measure(scenarios[i], frames, screenW, screenH, runner, m);
+      }
+    }
+  }
+  runner.setDrawEveryFrame(true);
+  std::printf("%-18s %7s %10s %10s %7s %10s %10s\n", "scenario", "frames", "forced_ms",
+              "gated_ms", "ratio", "presented", "skipped");
+  int status = 0;
+  for (size_t i = 0; i < scenarios.size(); ++i) {
+    if (!only.empty() && scenarios[i].name != only) continue;
+    const Measured &f = forced[i], &g = gated[i];
+    if (!f.failure.empty() || !g.failure.empty() || f.cpu.empty() || g.cpu.empty()) {
+      std::printf("%-18s failed: %s\n", scenarios[i].name.c_str(),
+                  (f.failure.empty() ? g.failure : f.failure).c_str());
+      status = 1;
+      continue;
+    }
+    // Means, not medians: a screen drawn one frame in ten costs that tenth.
+    auto mean = [](const std::vector<double>& v) {
+      double sum = 0;
+      for (double x : v) sum += x;
+      return sum / double(v.size());
+    };
+    const double fc = mean(f.cpu), gc = mean(g.cpu);
+    std::printf("%-18s %7zu %10.3f %10.3f %7.3f %10lld %10lld\n", scenarios[i].name.c_str(),
+                g.cpu.size(), fc, gc, fc > 0 ? gc / fc : 0.0, (long long)g.presented,
+                (long long)g.skipped);
+  }
+  std::fflush(stdout);
+  bench::tearDownEngine();
+  return status;
 }
 
 }  // namespace
@@ -95,6 +149,7 @@ int main(int argc, char** argv) {
   int rounds = 1;
   int screenW = 540, screenH = 960;
   std::string only;
+  bool still = false;
   for (int i = 1; i < argc; ++i) {
     const bool more = i + 1 < argc;
     if (!std::strcmp(argv[i], "--frames") && more) {
@@ -106,8 +161,10 @@ int main(int argc, char** argv) {
       ++i;
     } else if (!std::strcmp(argv[i], "--only") && more) {
       only = argv[++i];
+    } else if (!std::strcmp(argv[i], "--still")) {
+      still = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--frames N] [--rounds R] [--screen WxH] [--only NAME]\n",
+      std::fprintf(stderr, "usage: %s [--frames N] [--rounds R] [--screen WxH] [--only NAME] [--still]\n",
                    argv[0]);
       return 2;
     }
@@ -125,9 +182,11 @@ int main(int argc, char** argv) {
   }
 
   // The driver sets the window's buffers up over its first swaps: not a frame of the game.
+  runner.setDrawEveryFrame(true);
   for (int i = 0; i < 3; ++i) runner.present();
 
   const std::vector<bench::FrameScenario> scenarios = bench::frameScenarios();
+  if (still) return measureStill(scenarios, frames, rounds, screenW, screenH, only, runner);
   std::vector<Measured> measured(scenarios.size());
   for (int r = 0; r < rounds; ++r) {
     for (size_t i = 0; i < scenarios.size(); ++i) {

@@ -44,6 +44,7 @@ struct Rect {
 
 struct Color4B {
   uint8_t r = 255, g = 255, b = 255, a = 255;
+  constexpr bool operator==(const Color4B&) const = default;
 };
 
 // 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.

@@ -42,6 +42,9 @@ void Runner::setUp(const Setup& setup) {
   fixedFrames_ = 0;
   realSeconds_ = 0;
   clockStarted_ = false;
+  shown_.forget();
+  presented_ = skipped_ = 0;
+  lastSkipped_ = false;
   setObserver(setup.observer);
   setLogToStderr(setup.logToStderr);
   if (timeListener_) timeListener_(time());
@@ -66,6 +69,7 @@ bool Runner::openPlatform(const PlatformConfig& config) {
   if (!platform_) return true;
   if (opened_) return true;
   opened_ = platform_->open(config);
+  shown_.forget();
   return opened_;
 }
 
@@ -170,13 +174,32 @@ double Runner::frameTimeLeft() const {
   return SceneManager::instance().animationInterval() - (platform_->now() - lastFrameStart_);
 }
 
+void Runner::waitForNextFrame() {
+  const double rest = frameTimeLeft();
+  if (rest > 0) platform_->waitForInput(rest);
+}
+
 void Runner::present() {
   if (!setup_.draws) return;
   buildDrawList(drawList_);
-  if (platform_ && opened_) platform_->present(drawList_);
+  SceneManager& sm = SceneManager::instance();
+  const bool shows = platform_ && opened_;
+  FrameSetting setting;
+  if (shows) setting.stage = platform_->stage();
+  setting.design = sm.winSize();
+  setting.density = sm.textureCache().density();
+  lastSkipped_ = !drawEveryFrame_ && shown_.same(drawList_, setting);
+  if (lastSkipped_) {
+    ++skipped_;
+    return;
+  }
+  ++presented_;
+  if (shows) platform_->present(drawList_);
+  shown_.remember(drawList_, setting);
 }
 
 bool Runner::screenshot(const std::string& pngPath) {
+  shown_.forget();
   return platform_ && platform_->screenshot(pngPath);
 }
 

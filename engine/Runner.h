@@ -9,6 +9,7 @@
 
 #include "engine/DrawList.h"
 #include "engine/Geometry.h"
+#include "engine/ShownFrame.h"
 #include "engine/platform/Platform.h"
 
 namespace engine {
@@ -97,11 +98,28 @@ class Runner {
   // The whole real-time frame of a platform's loop or callback: input, the frame, presenting
   // it. False (with nothing advanced or shown) once the app has ended or quit was asked.
   bool tick();
-  // Builds the draw list of what is shown now and hands it to the platform (when set up to
-  // draw).
+  // Builds the draw list of what is shown now (when set up to draw) and hands it to the
+  // platform, unless its picture is the one shown last: a still screen is neither drawn nor
+  // presented, while the engine ticks on.
   void present();
+  // Writes what is shown now to a PNG file. The platform draws the last frame shown again to
+  // read it, so the next frame is drawn and presented anew.
   bool screenshot(const std::string& pngPath);
   const DrawList& drawList() const { return drawList_; }
+  // Frames handed to the platform, and frames left out because they looked like the last one
+  // shown, since the set-up.
+  int64_t presentedFrames() const { return presented_; }
+  int64_t skippedFrames() const { return skipped_; }
+  // Whether the last present() left its frame out.
+  bool lastFrameSkipped() const { return lastSkipped_; }
+  // What was shown is lost (the platform's losses already count): the next frame is drawn.
+  void redrawNext() { shown_.forget(); }
+  // Every frame drawn and presented, as before frames were compared: the reference that the
+  // benchmarks measure a still screen against.
+  void setDrawEveryFrame(bool every) { drawEveryFrame_ = every; }
+  // Builds (and compares) the draw list at each present() even with no platform that draws,
+  // as a run set up with `draws` does (the monkey checks what would be drawn).
+  void setDraws(bool draws) { setup_.draws = draws; }
 
   // The app asked to end, or the platform to quit.
   bool ended() const;
@@ -111,6 +129,9 @@ class Runner {
   // What is left of the frame interval since the last real-time frame began (<= 0: none),
   // for a platform loop that waits before the next one.
   double frameTimeLeft() const;
+  // Waits out what is left of the frame interval, or less if input arrives first: a loop
+  // that shows a still screen then sleeps instead of spinning.
+  void waitForNextFrame();
 
   // Told the time each frame advances to, before the frame runs, so that what happens in it
   // can be stamped with that time.
@@ -136,6 +157,11 @@ class Runner {
   bool clockStarted_ = false;
   double lastFrameStart_ = 0;
   DrawList drawList_;
+  ShownFrame shown_;
+  int64_t presented_ = 0;
+  int64_t skipped_ = 0;
+  bool lastSkipped_ = false;
+  bool drawEveryFrame_ = false;
   std::function<void(double)> timeListener_;
 };
 

@@ -81,7 +81,13 @@ void Texture::unload() {
   releasePixels();
 }
 
+uint64_t Texture::nextSerial() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 void Texture::reset(int width, int height, Source source, int density) {
+  serial_ = nextSerial();
   source_ = Source::File;  // so that unload lets go of whatever it had
   unload();
   width_ = width;

@@ -34,6 +34,10 @@ class Texture : public RefCounted {
   // The size in design pixels: what sprites, buttons and texture rectangles measure.
   Size size() const { return {float(width_) / float(density_), float(height_) / float(density_)}; }
   bool isPlaceholder() const { return placeholder_; }
+  // Which picture this is, unique in the process: a picture that goes may leave its address
+  // to another, and one reloaded at another density shows other pixels, so a frame that is
+  // compared with the last one shown (ShownFrame) tells pictures apart by this.
+  uint64_t serial() const { return serial_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   // Decodes the pixels if they are not in memory (a picture read from a file, or the
   // placeholder); false when they cannot be had.
@@ -92,7 +96,9 @@ class Texture : public RefCounted {
   // Reads opaque_, flat_, flatColor_ and the pieces off the pixels: wherever pixels arrive.
   void examinePixels();
 
+  static uint64_t nextSerial();
   std::string name_;
+  uint64_t serial_ = nextSerial();
   int width_;
   int height_;
   std::vector<uint8_t> pixels_;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 
 #include "engine/AudioEngine.h"
 #include "engine/Device.h"
@@ -38,6 +41,19 @@ struct InputEvent {
   int touchId = 0;
 };
 
+// What besides the draw list decides the picture a platform shows: the drawable it draws
+// to, the colour it clears to (the letterbox bars), whether the advert strip is drawn under
+// the game, and how many times what it showed was lost or spoiled since it opened (an expose
+// of the window, a lost WebGL context, a page shown again). A platform that shows nothing
+// keeps the defaults.
+struct FrameStage {
+  int width = 0, height = 0;  // the drawable, in its pixels
+  Color4B clear{0, 0, 0, 255};
+  bool banner = false;
+  uint32_t losses = 0;
+  bool operator==(const FrameStage&) const = default;
+};
+
 class Platform : public AudioBackend, public DeviceBackend {
  public:
   ~Platform() override = default;
@@ -47,8 +63,15 @@ class Platform : public AudioBackend, public DeviceBackend {
   virtual void close() = 0;
   // The next pending input event; false when there is none.
   virtual bool pollEvent(InputEvent& event) = 0;
-  // Shows a frame.
+  // Shows a frame. The runner calls it only for a frame whose picture differs from the last
+  // one shown (engine/ShownFrame.h), or once what was shown was lost.
   virtual void present(const DrawList& frame) = 0;
+  // As a frame would be shown now.
+  virtual FrameStage stage() { return {}; }
+  // Between frames: waits up to `seconds`, returning early when input arrives.
+  virtual void waitForInput(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  }
   // Monotonic seconds.
   virtual double now() = 0;
   // Writes what is shown now to a PNG file.

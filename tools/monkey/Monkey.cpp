@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/DrawList.h"
 #include "engine/ImageButton.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
@@ -17,6 +18,7 @@
 #include "engine/Observer.h"
 #include "engine/Runner.h"
 #include "engine/SceneManager.h"
+#include "engine/Texture.h"
 #include "engine/platform/host/Host.h"
 #include "engine/platform/host/HostMode.h"
 #include "engine/platform/host/JsonWriter.h"
@@ -154,6 +156,65 @@ class SlowestFrames {
   std::array<Frame, 5> frames_;
 };
 
+// The quads of the last frame the runner presented, as the monkey sees them, to check that a
+// frame the runner left out as still would have drawn the same: every quad with any part in
+// the window, by its picture's name and density and its four corners. Written without the
+// engine's comparison (engine/ShownFrame.h), so that it checks it rather than repeats it.
+class StillCheck {
+ public:
+  // After each present(): false, with the reason, when a skipped frame differs.
+  bool check(const engine::Runner& runner, std::string& why) {
+    collect(runner.drawList(), now_);
+    if (!runner.lastFrameSkipped()) {
+      shown_.swap(now_);
+      return true;
+    }
+    if (now_.size() != shown_.size()) {
+      why = "a frame left out as still has " + std::to_string(now_.size()) +
+            " quads in the window, the last one shown " + std::to_string(shown_.size());
+      return false;
+    }
+    for (size_t i = 0; i < now_.size(); ++i) {
+      if (now_[i].picture != shown_[i].picture ||
+          std::memcmp(now_[i].corners, shown_[i].corners, sizeof now_[i].corners) != 0) {
+        why = "a frame left out as still differs from the last one shown at quad " +
+              std::to_string(i) + " (" + now_[i].picture + ", shown: " + shown_[i].picture + ")";
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Quad {
+    std::string picture;
+    engine::DrawVertex corners[4];
+  };
+  static void collect(const engine::DrawList& list, std::vector<Quad>& out) {
+    out.clear();
+    const engine::Size win = SceneManager::instance().winSize();
+    for (const engine::DrawBatch& b : list.batches()) {
+      for (uint32_t q = b.firstQuad; q < b.firstQuad + b.quadCount; ++q) {
+        const engine::DrawVertex* v = &list.vertices()[size_t(q) * 4];
+        float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+        for (int i = 1; i < 4; ++i) {
+          x0 = std::min(x0, v[i].x);
+          x1 = std::max(x1, v[i].x);
+          y0 = std::min(y0, v[i].y);
+          y1 = std::max(y1, v[i].y);
+        }
+        if (x1 <= 0 || y1 <= 0 || x0 >= win.width || y0 >= win.height) continue;
+        Quad quad;
+        quad.picture = b.texture ? b.texture->name() + "@" + std::to_string(b.texture->density())
+                                 : std::string("colour");
+        std::copy(v, v + 4, quad.corners);
+        out.push_back(std::move(quad));
+      }
+    }
+  }
+  std::vector<Quad> shown_, now_;
+};
+
 class Driver {
  public:
   Driver(engine::Runner& runner, const engine::Options& options)
@@ -179,6 +240,8 @@ class Driver {
   Invariants invariants_;
   MonkeyObserver observer_;
   FrameCost worst_;  // since the last check
+  StillCheck still_;
+  std::string stillWhy_;  // the first frame left out wrongly, if any
   SlowestFrames slowest_;
   uint64_t event_ = 0;  // the event being applied, from 1
   uint64_t launches_ = 1;
@@ -200,6 +263,9 @@ void Driver::frames(int count) {
     worst_.cpuMs = std::max(worst_.cpuMs, cpu);
     ++framesRun_;
     slowest_.note({wall, cpu}, event_, framesRun_);
+    // Built as a window would show it, after the timing: the frame's cost stays the engine's.
+    runner_.present();
+    if (stillWhy_.empty()) still_.check(runner_, stillWhy_);
     relaunchIfEnded();
   }
 }
@@ -318,6 +384,10 @@ void Driver::summary(uint64_t events, uint64_t violations) {
   w.integer(int64_t(framesRun_));
   w.key("launches");
   w.integer(int64_t(launches_));
+  w.key("presented");
+  w.integer(runner_.presentedFrames());
+  w.key("skipped");
+  w.integer(runner_.skippedFrames());
   const Limits& peaks = invariants_.peaks();
   w.key("peaks");
   w.beginObject();
@@ -349,6 +419,7 @@ void Driver::summary(uint64_t events, uint64_t violations) {
 int Driver::run() {
   observer_.invariants = &invariants_;
   engine::setObserver(&observer_);
+  runner_.setDraws(true);
   engine::setLogToStderr(false);
   const uint64_t total = *options_.monkeyEvents;
   std::string why;
@@ -364,7 +435,8 @@ int Driver::run() {
     worst_ = {};
     event_ = i + 1;
     apply(e);
-    if (!invariants_.check(worst_, why)) {
+    if (!stillWhy_.empty() || !invariants_.check(worst_, why)) {
+      if (!stillWhy_.empty()) why = stillWhy_;
       report(i + 1, why);
       summary(i + 1, 1);
       return 1;

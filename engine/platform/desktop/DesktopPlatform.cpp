@@ -6,6 +6,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,8 @@ class DesktopPlatform : public Platform {
   void close() override;
   bool pollEvent(InputEvent& event) override;
   void present(const DrawList& frame) override;
+  FrameStage stage() override;
+  void waitForInput(double seconds) override;
   double now() override;
   bool screenshot(const std::string& pngPath) override;
 
@@ -66,6 +69,7 @@ class DesktopPlatform : public Platform {
   bool minimised_ = false;
   bool backgroundPending_ = false;
   Vec2 lastFinger_;
+  uint32_t losses_ = 0;  // exposes and returns from hiding: the window's pixels are not kept
 };
 
 // With PARTYGAME_FIRST_FRAME_STAMP set, the first frame handed to the window system is marked
@@ -328,9 +332,14 @@ bool DesktopPlatform::translate(const SDL_Event& e, InputEvent& out) {
           }
           out.type = Type::Background;
           return true;
+        // The window system may have thrown away what the window showed.
+        case SDL_WINDOWEVENT_EXPOSED:
+          ++losses_;
+          return false;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
+          ++losses_;
           if (!minimised_) return false;
           minimised_ = false;
           out.type = Type::Foreground;
@@ -396,6 +405,22 @@ void DesktopPlatform::present(const DrawList& frame) {
     firstFrameStamped_ = true;
     stampFirstFrame();
   }
+}
+
+FrameStage DesktopPlatform::stage() {
+  FrameStage s;
+  if (!window_) return s;
+  SDL_GL_GetDrawableSize(window_, &s.width, &s.height);
+  s.banner = banner_.visible();
+  s.losses = losses_;
+  return s;
+}
+
+void DesktopPlatform::waitForInput(double seconds) {
+  // Whole milliseconds, rounded up: waking before the frame is due would only wait again.
+  const int ms = int(std::ceil(seconds * 1000.0));
+  if (!window_) return Platform::waitForInput(seconds);
+  if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
 }
 
 double DesktopPlatform::now() {

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "engine/Application.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
@@ -66,6 +66,8 @@ bool Host::launch(const std::string& resourceDir) {
   s.draws = windowed_;
   s.observer = &json_;
   runner_.setUp(s);
+  // The reference a still screen's cost is measured against (docs/PERFORMANCE.md).
+  runner_.setDrawEveryFrame(std::getenv("PARTYGAME_DRAW_EVERY_FRAME") != nullptr);
 
   JNIEnv* env = nullptr;
   if (!options_.noJava && setup_.startJava) {
@@ -101,9 +103,7 @@ bool Host::frame() {
 
 void Host::run() {
   while (frame()) {
-    if (player_) continue;
-    const double rest = runner_.frameTimeLeft();
-    if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    if (!player_) runner_.waitForNextFrame();
   }
 }
 

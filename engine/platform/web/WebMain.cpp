@@ -2,7 +2,7 @@
 // arguments below), the engine's runner is set up and launched, and the browser calls back
 // once a frame. With a script the frames are fixed steps of 1/60 s, exactly as headless.
 //
-//   --seed N   --screen WxH   --script FILE   --log
+//   --seed N   --screen WxH   --script FILE   --log   --draw-every-frame
 #include <emscripten/emscripten.h>
 #include <unistd.h>
 
@@ -44,6 +44,7 @@ struct WebOptions {
   int screenWidth = 0, screenHeight = 0;  // 0: the canvas's pixels
   std::string scriptFile;
   bool log = false;
+  bool drawEveryFrame = false;
 };
 
 bool parseUnsigned(std::string_view text, uint64_t& value) {
@@ -60,6 +61,8 @@ WebOptions parseOptions(int argc, char** argv) {
     const char* value = i + 1 < argc ? argv[i + 1] : "";
     if (a == "--log") {
       o.log = true;
+    } else if (a == "--draw-every-frame") {
+      o.drawEveryFrame = true;
     } else if (a == "--seed") {
       ++i;
       o.seeded = parseUnsigned(value, o.seed);
@@ -173,6 +176,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_density_for(int width, int height, unsig
   return densityForScale(scale, offered);
 }
 
+// Frames drawn and frames left out as still (which 0, 1), for the page's tests and figures.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_frames(int which) {
+  using namespace engine;
+  if (!gApp) return 0;
+  return double(which == 0 ? gApp->runner.presentedFrames() : gApp->runner.skippedFrames());
+}
+
 // The top of the heap that malloc has taken from the module's memory so far: how much of the
 // memory the game uses, for the page's figures.
 extern "C" EMSCRIPTEN_KEEPALIVE size_t web_heap_top() {
@@ -217,6 +227,7 @@ int main(int argc, char** argv) {
   setup.observer = app.options.log ? &app.json : nullptr;
   app.runner.setPlatform(std::move(platform));
   app.runner.setUp(setup);
+  app.runner.setDrawEveryFrame(app.options.drawEveryFrame);
   app.runner.setTimeListener([](double t) { gApp->json.setTime(t); });
 
   if (app.runner.launch(&engineAppMain, nullptr) != Runner::Launch::Started) {

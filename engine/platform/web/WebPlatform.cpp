@@ -72,6 +72,7 @@ class WebPlatformImpl : public WebPlatform {
   void close() override;
   bool pollEvent(InputEvent& event) override;
   void present(const DrawList& frame) override;
+  FrameStage stage() override;
   double now() override { return emscripten_get_now() / 1000.0; }
   bool screenshot(const std::string& pngPath) override;
   void playMusic(const SoundData& sound, bool loop) override;
@@ -89,6 +90,8 @@ class WebPlatformImpl : public WebPlatform {
   static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+  static EM_BOOL onContextLost(int type, const void*, void* self);
+  static EM_BOOL onContextRestored(int type, const void*, void* self);
 
   Letterbox letterbox() const;
   void push(InputEvent::Type type, int id, Vec2 at);
@@ -108,6 +111,8 @@ class WebPlatformImpl : public WebPlatform {
   size_t downCount_ = 0;
   bool mouseDown_ = false;
   bool hidden_ = false;
+  bool contextLost_ = false;
+  uint32_t losses_ = 0;  // contexts restored, pages shown again: what the canvas showed went
   bool waitingShown_ = false;
   bool audio_ = false;
   bool noVibrationSaid_ = false;
@@ -150,6 +155,8 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
   emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
+  emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE, onContextLost);
+  emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_TRUE, onContextRestored);
 
   audio_ = web_audio_init() != 0;
   if (!audio_) logWrite(kLogInfo, kTag, "Web Audio not available: the game is silent");
@@ -278,8 +285,27 @@ EM_BOOL WebPlatformImpl::onVisibility(int, const EmscriptenVisibilityChangeEvent
     p.mouseDown_ = false;
   }
   p.push(hidden ? Type::Background : Type::Foreground, 0, {});
+  // A browser may let go of a hidden page's canvas: it is drawn again when shown.
+  if (!hidden) ++p.losses_;
   web_audio_set_hidden(hidden);
   if (p.wake_) p.wake_();
+  return EM_TRUE;
+}
+
+// Handled (the default prevented), so that the browser restores the context.
+EM_BOOL WebPlatformImpl::onContextLost(int, const void*, void* self) {
+  static_cast<WebPlatformImpl*>(self)->contextLost_ = true;
+  return EM_TRUE;
+}
+
+// Every GPU object went with the old context: the renderer is made anew, its pictures are
+// uploaded again from their files, and the frame is drawn whatever it shows.
+EM_BOOL WebPlatformImpl::onContextRestored(int, const void*, void* self) {
+  auto& p = *static_cast<WebPlatformImpl*>(self);
+  emscripten_webgl_make_context_current(p.context_);
+  p.renderer_.shutdown();
+  p.contextLost_ = !p.renderer_.init();
+  ++p.losses_;
   return EM_TRUE;
 }
 
@@ -300,8 +326,17 @@ void WebPlatformImpl::present(const DrawList& frame) {
   if (context_) pending_ = &frame;
 }
 
+FrameStage WebPlatformImpl::stage() {
+  FrameStage s;
+  if (!context_) return s;
+  canvasPixels(s.width, s.height);
+  s.banner = web_host_ad_visible() != 0;
+  s.losses = losses_;
+  return s;
+}
+
 void WebPlatformImpl::flush() {
-  if (!context_ || !pending_) return;
+  if (!context_ || !pending_ || contextLost_) return;
   const DrawList& frame = *pending_;
   pending_ = nullptr;
   canvasPixels(width_, height_);
