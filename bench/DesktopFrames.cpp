@@ -114,8 +114,8 @@ int measureStill(const std::vector<bench::FrameScenario>& scenarios, int frames,
     }
   }
   runner.setDrawEveryFrame(true);
-  std::printf("%-18s %7s %10s %10s %7s %10s %10s\n", "scenario", "frames", "forced_ms",
-              "gated_ms", "ratio", "presented", "skipped");
+  std::printf("%-18s %7s %10s %10s %7s %10s %10s\n", "scenario", "frames", "forced_ms", "gated_ms",
+              "ratio", "presented", "skipped");
   int status = 0;
   for (size_t i = 0; i < scenarios.size(); ++i) {
     if (!only.empty() && scenarios[i].name != only) continue;
@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--still")) {
       still = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--frames N] [--rounds R] [--screen WxH] [--only NAME] [--still]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--frames N] [--rounds R] [--screen WxH] [--only NAME] [--still]\n",
                    argv[0]);
       return 2;
     }

@@ -17,12 +17,14 @@ using namespace engine;
 
 namespace {
 
-// Plays back input events before given frames and reads the scene at every present.
+// Plays back input events before given frames and reads the scene at every frame. A frame
+// that looks like the last one shown is not presented, so the frames are counted where the
+// runner asks for the stage, which it does for each.
 class PlaybackPlatform : public Platform {
  public:
   std::map<int, std::vector<InputEvent>> script;  // frame number -> events polled before it
-  std::vector<float> moverX;                      // at each present
-  std::vector<int> touches;                       // the test layer's field, at each present
+  std::vector<float> moverX;                      // at each frame
+  int presents = 0;
   double secondsPerFrame = 0.25;
   bool opened = false;
 
@@ -36,11 +38,15 @@ class PlaybackPlatform : public Platform {
     it->second.erase(it->second.begin());
     return true;
   }
-  void present(const DrawList& frame) override {
-    EXPECT_GT(frame.quadCount(), 0u);
+  FrameStage stage() override {
     Node* layer = SceneManager::instance().runningScene()->children().at(0).get();
     moverX.push_back(layer->getChildByTag(1)->position().x);
     ++frame_;
+    return {};
+  }
+  void present(const DrawList& frame) override {
+    EXPECT_GT(frame.quadCount(), 0u);
+    ++presents;
   }
   double now() override { return frame_ * secondsPerFrame; }
   bool screenshot(const std::string&) override { return false; }
@@ -95,6 +101,8 @@ TEST(InteractiveHost, RoutesInputAndClampsTheStepUntilTheAppEnds) {
   // no time behind it yet. Frames 4..6 are in the background.
   const std::vector<float> expected = {100, 110, 120, 130, 130, 130, 130, 140, 150};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(p.moverX[i], expected[i], 0.01) << i;
+  // The three frames in the background look like the one before them: drawn once.
+  EXPECT_EQ(p.presents, 6);
   EXPECT_EQ(p.effects, 1);
   EXPECT_EQ(p.vibrations, 1);
   EXPECT_NE(out.find("\"text\":\"touch at 50 400\""), std::string::npos) << out;

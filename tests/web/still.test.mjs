@@ -1,0 +1,96 @@
+// A still screen is neither drawn nor presented: its frame callbacks make no WebGL call. What
+// takes the canvas's picture away or changes it draws the frame again: a lost and restored
+// context, the page shown again after being hidden, a new device pixel ratio.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { PNG } from './png.mjs';
+import { Game, phone, PAGE_DIR, serve } from './support.mjs';
+
+let server;
+before(async () => { server = await serve(PAGE_DIR); });
+after(async () => { await server.close(); });
+
+// Every WebGL call the page makes, counted before the game starts.
+function countGlCalls() {
+  window.glCalls = 0;
+  const proto = WebGLRenderingContext.prototype;
+  for (const name of Object.getOwnPropertyNames(proto)) {
+    const d = Object.getOwnPropertyDescriptor(proto, name);
+    if (typeof d.value !== 'function' || name === 'constructor') continue;
+    const f = d.value;
+    proto[name] = function(...args) { window.glCalls++; return f.apply(this, args); };
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+test('a still title makes no WebGL call, and each loss or change of the canvas draws it again', async () => {
+  const ctx = await phone();
+  try {
+    const page = await ctx.newPage();
+    await page.addInitScript(countGlCalls);
+    const g = new Game(page);
+    await page.goto(server.url + '?log=1&seed=3');
+    await g.untilScene('HelloWorld');
+    const state = () => page.evaluate(() => ({
+      presented: Module._web_frames(0), skipped: Module._web_frames(1), gl: window.glCalls,
+    }));
+    // The title's words have landed by now; from here on it is still.
+    await g.wait(5);
+    const still = async (what) => {
+      await sleep(300);  // the frame after the cause, and the callbacks on its way
+      const a = await state();
+      await sleep(1000);
+      const b = await state();
+      assert.equal(b.presented, a.presented, `${what}: no frame presented at rest`);
+      assert.ok(b.skipped - a.skipped >= 20, `${what}: the engine ticks on (${b.skipped - a.skipped} frames)`);
+      assert.equal(b.gl, a.gl, `${what}: no WebGL call at rest`);
+      return b;
+    };
+    const redrawn = async (what, cause) => {
+      const a = await still(`before ${what}`);
+      await cause();
+      await g.until(`a frame drawn after ${what}`, async () => (await state()).presented > a.presented);
+      await still(`after ${what}`);
+    };
+    const centre = async () => {
+      const png = PNG.read(await page.screenshot());
+      return png.at(Math.floor(png.width / 2), Math.floor(png.height / 2));
+    };
+    const shown = await centre();
+
+    await redrawn('a lost and restored context', async () => {
+      await page.evaluate(() => {
+        const ext = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+        window.loseContext = ext;
+        ext.loseContext();
+      });
+      await sleep(200);
+      await page.evaluate(() => window.loseContext.restoreContext());
+    });
+    assert.deepEqual(await centre(), shown, 'the title is drawn again after the context came back');
+
+    await redrawn('the page shown again', async () => {
+      await setHidden(page, true);
+      await sleep(200);
+      await setHidden(page, false);
+    });
+
+    await redrawn('a new pixel ratio', async () => {
+      const cdp = await ctx.newCDPSession(page);
+      await cdp.send('Emulation.setDeviceMetricsOverride',
+                     { width: 412, height: 915, deviceScaleFactor: 2, mobile: true });
+    });
+    assert.deepEqual(g.errors, []);
+  } finally {
+    await ctx.closeAll();
+  }
+});
