@@ -222,6 +222,16 @@ void Gles2Renderer::shutdown() {
   ready_ = false;
 }
 
+void Gles2Renderer::forgetContext() {
+  for (Texture* t : resident_) t->gpuHandle = 0;
+  resident_.clear();
+  backdrop_ = Backdrop();
+  last_.textures.clear();
+  white_ = vertexBuffer_ = indexBuffer_ = 0;
+  for (Program& p : programs_) p = Program();
+  shutdown();
+}
+
 uint32_t Gles2Renderer::upload(Texture& texture) {
   const int w = texture.width(), h = texture.height();
   // Decoded only now that it is drawn. The GPU copy is all that is drawn from: the CPU copy

@@ -39,6 +39,10 @@ class Gles2Renderer {
   bool init();
   // Frees everything on the GPU and lets go of the pictures it kept.
   void shutdown();
+  // The context was lost, and everything on the GPU with it: forgets it all without a GL
+  // call (deleting a lost context's objects is an error in the new one). init() then starts
+  // again, and each picture is uploaded anew when next drawn.
+  void forgetContext();
 
   // A frame in three steps: where it goes, what it shows (any number of lists, drawn in
   // order), and the drawing.

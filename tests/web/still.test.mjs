@@ -63,7 +63,7 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
     };
     const centre = async () => {
       const png = PNG.read(await page.screenshot());
-      return png.at(Math.floor(png.width / 2), Math.floor(png.height / 2));
+      return png.pixel(Math.floor(png.width / 2), Math.floor(png.height / 2));
     };
     const shown = await centre();
 

@@ -303,7 +303,7 @@ EM_BOOL WebPlatformImpl::onContextLost(int, const void*, void* self) {
 EM_BOOL WebPlatformImpl::onContextRestored(int, const void*, void* self) {
   auto& p = *static_cast<WebPlatformImpl*>(self);
   emscripten_webgl_make_context_current(p.context_);
-  p.renderer_.shutdown();
+  p.renderer_.forgetContext();
   p.contextLost_ = !p.renderer_.init();
   ++p.losses_;
   return EM_TRUE;
