@@ -189,6 +189,7 @@ void Runner::present() {
   if (shows) setting.stage = platform_->stage();
   setting.design = sm.winSize();
   setting.density = sm.textureCache().density();
+  setting.banner = JavaBridge::adVisible();
   lastSkipped_ = !drawEveryFrame_ && shown_.same(drawList_, setting);
   if (lastSkipped_) {
     ++skipped_;

@@ -10,12 +10,13 @@
 namespace engine {
 
 // Everything that decides a frame's picture besides its draw list's quads: the platform's
-// stage, the design size the quads are laid in (the window, the viewport's extent) and the
-// pictures' density.
+// stage, the design size the quads are laid in (the window, the viewport's extent), the
+// pictures' density, and whether the advert strip is drawn under the game.
 struct FrameSetting {
   FrameStage stage;
   Size design;
   int density = 0;
+  bool banner = false;
   bool operator==(const FrameSetting&) const = default;
 };
 

@@ -109,9 +109,9 @@ const std::array kTable = {
            o.monkeyEvents = events;
            return {};
          }},
-    Spec{"--draw-every-frame", "",
-         "draw and present every frame, even one that looks like the last\n"
-         "(the reference a still screen's cost is measured against)",
+    Spec{"--draw-all", "",
+         "draw every frame, even one like the last shown (what a still\n"
+         "screen's cost is measured against)",
          [](std::string_view, Options& o) -> Result {
            o.drawEveryFrame = true;
            return {};
@@ -127,7 +127,7 @@ const std::array kTable = {
 // What the page's address can set; --log is the page's alone, since the command line always
 // prints its lines.
 constexpr std::array<std::string_view, 5> kPageReads = {"--screen", "--seed", "--script", "--log",
-                                                        "--draw-every-frame"};
+                                                        "--draw-all"};
 constexpr std::string_view kPageOnly = "--log";
 
 bool reads(Options::Reader reader, const Spec& s) {

@@ -37,7 +37,7 @@ class Options {
   std::string assetsDir;                  // empty: the folder "res" beside the executable
   std::optional<std::string> scriptFile;  // unset: standard input, or play by hand in a window
   std::optional<uint64_t> monkeyEvents;   // random input, run by the monkey linked in
-  bool drawEveryFrame = false;  // even a frame that looks like the last one shown
+  bool drawEveryFrame = false;            // even a frame that looks like the last one shown
   bool printLines = true;  // the JSON Lines; a page prints them on its console with --log
 };
 

@@ -44,15 +44,13 @@ struct InputEvent {
   int touchId = 0;
 };
 
-// What besides the draw list decides the picture a platform shows: the drawable it draws
-// to, the colour it clears to (the letterbox bars), whether the advert strip is drawn under
-// the game, and how many times what it showed was lost or spoiled since it opened (an expose
-// of the window, a lost WebGL context, a page shown again). A platform that shows nothing
-// keeps the defaults.
+// What besides the draw list decides the picture a platform shows, as only the platform
+// knows it: the drawable it draws to, the colour it clears to (the letterbox bars), and how
+// many times what it showed was lost or spoiled since it opened (an expose of the window, a
+// lost WebGL context, a page shown again). A platform that shows nothing keeps the defaults.
 struct FrameStage {
   int width = 0, height = 0;  // the drawable, in its pixels
   Color4B clear{0, 0, 0, 255};
-  bool banner = false;
   uint32_t losses = 0;
   bool operator==(const FrameStage&) const = default;
 };

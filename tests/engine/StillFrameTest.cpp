@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/Actions.h"
+#include "engine/JavaBridge.h"
 #include "engine/SceneManager.h"
 #include "engine/ShownFrame.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
@@ -29,6 +30,19 @@ class CountingPlatform : public HeadlessPlatform {
   FrameStage* stage_;
 };
 
+// The app's Java part as far as the banner goes: shown or not, as the test says.
+class BannerCalls : public JavaCalls {
+ public:
+  bool findStaticMethod(JavaMethodInfo&, std::string& why) override {
+    why = "not here";
+    return false;
+  }
+  bool callStaticVoidMethod(const JavaMethodInfo&) override { return false; }
+  void deleteLocalRef(JavaEnv*, JavaObject*) override {}
+  bool adVisible() override { return shown; }
+  bool shown = false;
+};
+
 class StillFrames : public enginetest::RunningScene {
  protected:
   void SetUp() override {
@@ -41,7 +55,12 @@ class StillFrames : public enginetest::RunningScene {
     sprite = Sprite::createWithTexture(tex, Rect(0, 0, 10, 10));
     sprite->setPosition(100, 100);
     layer->addChild(sprite);
+    JavaBridge::setCalls(&banner);
     frame();
+  }
+  void TearDown() override {
+    JavaBridge::setCalls(nullptr);
+    RunningScene::TearDown();
   }
   // One frame as a platform's loop runs it; whether it was presented.
   bool frame() {
@@ -54,6 +73,7 @@ class StillFrames : public enginetest::RunningScene {
 
   int presents = 0;
   FrameStage stage;
+  BannerCalls banner;
   Ref<Texture> tex = picture(10, 10, "a.png");
   Ref<Sprite> sprite;
 };
@@ -97,7 +117,7 @@ TEST_F(StillFrames, EveryPartOfThePictureCounts) {
        [&] {
          stage.clear = {10, 0, 0, 255};
        }},
-      {"banner strip", [&] { stage.banner = true; }},
+      {"banner strip", [&] { banner.shown = true; }},
       {"output lost", [&] { ++stage.losses; }},
       {"redraw asked", [&] { runner.redrawNext(); }},
       {"screenshot", [&] { runner.screenshot("x.png"); }},
@@ -115,6 +135,7 @@ TEST_F(StillFrames, EveryPartOfThePictureCounts) {
     top->setPosition(100, 100);
     layer->addChild(top);
     stage = FrameStage();
+    banner.shown = false;
     stage.width = 1080;
     stage.height = 1920;
     frame();

@@ -408,7 +408,6 @@ FrameStage DesktopPlatform::stage() {
   FrameStage s;
   if (!window_) return s;
   SDL_GL_GetDrawableSize(window_, &s.width, &s.height);
-  s.banner = banner_.visible();
   s.losses = losses_;
   return s;
 }

@@ -326,7 +326,6 @@ FrameStage WebPlatformImpl::stage() {
   FrameStage s;
   if (!context_) return s;
   canvasPixels(s.width, s.height);
-  s.banner = web_host_ad_visible() != 0;
   s.losses = losses_;
   return s;
 }

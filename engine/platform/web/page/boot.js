@@ -4,7 +4,7 @@
 // end of the app.
 //
 // Address options: seed=N, screen=WxH, script=FILE (served beside the page), log=1 (the
-// JSON Lines events on the console), draw=every (every frame drawn, even a still screen's:
+// JSON Lines events on the console), draw=all (every frame drawn, even a still screen's:
 // the reference the benchmarks measure against).
 'use strict';
 (function() {
@@ -156,7 +156,7 @@
       if (params.has(name)) args.push('--' + name, params.get(name));
     }
     if (params.get('log') === '1') args.push('--log');
-    if (params.get('draw') === 'every') args.push('--draw-every-frame');
+    if (params.get('draw') === 'all') args.push('--draw-all');
     if (scripted) {
       if (text === null) { page.done = {ended: false, error: true}; return Promise.resolve(); }
       Module.FS.writeFile('/script.txt', text);
