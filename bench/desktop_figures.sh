@@ -12,7 +12,7 @@
 #   bench/desktop_figures.sh [BUILD_DIR]      (default: build)
 #
 # Needs the default build (partygame, bench/benchmarks, bench/playthrough_script and
-# bench/desktop_frames), Xvfb and python3. Starts its own Xvfb and stops it.
+# bench/desktop_frames), Xvfb, xdotool and python3. Starts its own Xvfb and stops it.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,6 +23,7 @@ for exe in "$game" "$build/bench/benchmarks" "$build/bench/playthrough_script" \
   [ -x "$exe" ] || { echo "missing $exe: build the default preset first (make build)" >&2; exit 2; }
 done
 command -v Xvfb > /dev/null || { echo "Xvfb is missing (apt-get install xvfb xauth)" >&2; exit 2; }
+command -v xdotool > /dev/null || { echo "xdotool is missing (apt-get install xdotool)" >&2; exit 2; }
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -127,3 +128,12 @@ for screen in 540x960 1080x1920; do
   LP_NUM_THREADS=0 "$build/bench/desktop_frames" --frames 300 --rounds 2 --screen "$screen" \
     2> /dev/null | sed 's/^/  /'
 done
+
+# --- Still screens -----------------------------------------------------------------------------
+# Each against the same screen drawn every frame, in one run; the software renderer on the
+# main thread, as above.
+echo "still screens in real time, played by hand (bench/still_screens.py):"
+LP_NUM_THREADS=0 python3 "$here/bench/still_screens.py" "$game" --screen 540x960 | sed 's/^/  /'
+echo "each moment drawn only when it changes against drawn every frame, 540x960, 2 rounds of 300 frames (mean CPU ms a frame):"
+LP_NUM_THREADS=0 "$build/bench/desktop_frames" --still --frames 300 --rounds 2 --screen 540x960 \
+  2> /dev/null | sed 's/^/  /'

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -104,6 +105,12 @@ void Host::run() {
   while (frame()) {
     if (!player_) runner_.waitForNextFrame();
   }
+  // For the benchmarks that run the executable (bench/still_screens.py): one line on
+  // standard error, outside the run's own output.
+  if (std::getenv("PARTYGAME_FRAME_COUNTS"))
+    std::fprintf(stderr, "frames presented %lld skipped %lld\n",
+                 static_cast<long long>(runner_.presentedFrames()),
+                 static_cast<long long>(runner_.skippedFrames()));
 }
 
 void Host::play(const Script& script) {
