@@ -58,6 +58,28 @@ void finish() {
 // in most of a display frame, and the last of them is drawn.
 constexpr double kScriptBudgetMs = 12;
 
+// The display's callback costs the browser most of what a still screen costs even when the
+// callback draws nothing: its frame pipeline runs for every one. While the screen is still,
+// the frames come from a timer at the same rate instead (the engine ticks on), and the
+// display's callback is back from the first frame that draws.
+constexpr int kStillBeforeTimer = 2;  // frames in a row left out
+int gStillFrames = 0;
+bool gOnTimer = false;
+
+void setTimer(bool on) {
+  if (on == gOnTimer) return;
+  gOnTimer = on;
+  if (on)
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 / 60);
+  else
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+}
+
+void pace(bool skipped) {
+  gStillFrames = skipped ? gStillFrames + 1 : 0;
+  setTimer(gStillFrames >= kStillBeforeTimer);
+}
+
 void frame() {
   WebApp& app = *gApp;
   if (app.finished) return;
@@ -69,6 +91,7 @@ void frame() {
     } while (going && emscripten_get_now() - start < kScriptBudgetMs);
   } else {
     going = app.host->frame();
+    pace(app.host->runner().lastFrameSkipped());
   }
   app.platform->flush();
   if (!going) finish();
@@ -77,6 +100,9 @@ void frame() {
 // A hidden page gets no frames, so what it must hear (the background) is applied at once.
 void wake() {
   if (!gApp || gApp->finished || !gApp->host || gApp->host->scripted()) return;
+  // A timer would still call a hidden page back; the display's callback does not.
+  gStillFrames = 0;
+  setTimer(false);
   if (!gApp->host->runner().pollInput()) finish();
 }
 
