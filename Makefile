@@ -112,10 +112,12 @@ test-web: web
 	cd tests/web && node --test --test-concurrency=4 .
 
 # The browser's figures (docs/PERFORMANCE.md): the engine's frames in WebAssembly beside the
-# native benchmarks, the start, the drawing at 1080x1920, the heap over four games.
+# native benchmarks, the start, the drawing at 1080x1920, the heap over four games, and what
+# the still screens cost against themselves drawn every frame.
 bench-web: export NODE_PATH := /usr/share/nodejs
 bench-web: web
 	cmake --build build-emscripten --target partygame_bench -j $(JOBS)
 	cmake --build --preset default --target benchmarks partygame -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund
 	node bench/web/figures.mjs
+	node bench/web/still.mjs

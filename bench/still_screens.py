@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What a still screen costs in the desktop window: the whole process's CPU over a stretch of
 real time at each still screen, played by hand (the mouse, through xdotool) as a player
-reaches it, beside the same screen with every frame drawn (--draw-all).
+reaches it, beside the same screen with every frame drawn (--draw-all); and the same for a
+screen that moves, which must cost what it did.
 
 usage: bench/still_screens.py PARTYGAME [--seconds S] [--rounds R] [--screen WxH]
 
@@ -134,8 +135,25 @@ def egg_field(g):
     return 4.0
 
 
+def radish_sky(g):
+    choice(g)
+    time.sleep(1.5)
+    g.tap(405 - 20, (g.height - 150) // 4 * 3 - 10)  # the radish game's card
+    time.sleep(1.5)
+    cy = g.height // 2
+    for _ in range(3):
+        g.tap(290, cy + 95)
+    for _ in range(2):
+        g.tap(290, cy - 65)
+    g.tap(210, cy - 140)
+    g.until_scene("RadishScene")
+    return 3.0
+
+
+# The still screens, then one that moves on its own (the radish game's sky), which must cost
+# what it costs drawn every frame.
 SCREENS = [("title at rest", title), ("choice screen", choice), ("panel after its zoom", panel),
-           ("egg field before a touch", egg_field)]
+           ("egg field before a touch", egg_field), ("radish sky (moving)", radish_sky)]
 
 
 def main():

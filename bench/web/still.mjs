@@ -1,7 +1,7 @@
 // What a still screen costs in Debian's headless Chromium (SwiftShader for WebGL): the CPU
 // of all the browser's processes over a stretch of real time at each still screen, reached
 // by touch as a player reaches it, beside the same screen with every frame drawn (the
-// address's draw=all), after `make web`:
+// address's draw=all), and the same for a screen that moves, after `make web`:
 //   node bench/web/still.mjs [--seconds S] [--rounds R]
 // A canvas of 540 x 960 CSS pixels at a pixel ratio of 1. Each screen is measured in each
 // round both ways, in alternating order, each in a browser of its own; the figure is the
@@ -62,8 +62,17 @@ const eggField = async (g) => {
   await g.untilScene('EggScene');
   return 4;
 };
+const radishSky = async (g) => {
+  await choice(g);
+  await fromChoice(g, 1);
+  await g.untilScene('RadishScene');
+  return 3;
+};
+// The still screens, then one that moves on its own (the radish game's sky), which must cost
+// what it costs drawn every frame.
 const SCREENS = [['title at rest', title], ['choice screen', choice],
-                 ['panel after its zoom', panel], ['egg field before a touch', eggField]];
+                 ['panel after its zoom', panel], ['egg field before a touch', eggField],
+                 ['radish sky (moving)', radishSky]];
 
 const server = await serve(PAGE_DIR);
 const results = Object.fromEntries(SCREENS.map(([n]) => [n, { forced: [], still: [], frames: null }]));
