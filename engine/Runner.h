@@ -113,8 +113,6 @@ class Runner {
   int64_t skippedFrames() const { return skipped_; }
   // Whether the last present() left its frame out.
   bool lastFrameSkipped() const { return lastSkipped_; }
-  // What was shown is lost (the platform's losses already count): the next frame is drawn.
-  void redrawNext() { shown_.forget(); }
   // Every frame drawn and presented, as before frames were compared: the reference that the
   // benchmarks measure a still screen against.
   void setDrawEveryFrame(bool every) { drawEveryFrame_ = every; }

@@ -119,7 +119,6 @@ TEST_F(StillFrames, EveryPartOfThePictureCounts) {
        }},
       {"banner strip", [&] { banner.shown = true; }},
       {"output lost", [&] { ++stage.losses; }},
-      {"redraw asked", [&] { runner.redrawNext(); }},
       {"screenshot", [&] { runner.screenshot("x.png"); }},
   };
   for (const Case& c : cases) {
