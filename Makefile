@@ -81,12 +81,24 @@ clean:
 # Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
 # brought one.
 web: export NODE_PATH := /usr/share/nodejs
-.PHONY: deps-web web web-play test-web bench-web
+.PHONY: deps-web deps-web-engines web web-play test-web bench-web
 
 deps-web: deps
 	@missing=$$(for p in emscripten chromium; do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
+	$(INSTALL_MISSING)
+
+# The other two browser engines the tests play the page in, each under Xvfb (in PACKAGES):
+# Firefox, driven over WebDriver BiDi, and WebKitGTK, driven by its WebKitWebDriver through
+# its MiniBrowser. WebKit plays Web Audio through GStreamer, which needs its base and good
+# plugins to decode the game's WAV and MP3 sounds.
+WEB_ENGINES := firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+
+deps-web-engines: deps
+	@missing=$$(for p in $(WEB_ENGINES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); missing=$$(echo $$missing); \
 	$(INSTALL_MISSING)
 
 web: deps-web
@@ -100,9 +112,10 @@ web: deps-web
 web-play: web
 	node engine/platform/web/serve.mjs build-web 8000
 
-# The browser tests (tests/web): Debian's Chromium driven by playwright-core, pinned by the
-# lock file; the headless executable is the reference for the scripts' lines.
-test-web: web
+# The browser tests (tests/web): Debian's Chromium driven by playwright-core, the whole
+# suite; Firefox and WebKit each a smoke suite (tests/web/engines.test.mjs). The drivers are
+# pinned by the lock file; the headless executable is the reference for the scripts' lines.
+test-web: web deps-web-engines
 	cmake --build --preset default --target partygame -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && node --test --test-concurrency=4 .

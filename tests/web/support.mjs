@@ -79,6 +79,8 @@ export class Game {
   async until(what, test, timeout = 20000) {
     const end = Date.now() + timeout;
     for (;;) {
+      // A page whose driver cannot stream the console hands on what it said when asked.
+      if (this.page.pull) await this.page.pull();
       const v = await test();
       if (v) return v;
       if (Date.now() > end) {

@@ -31,6 +31,7 @@
 extern "C" {
 void web_app_ended();
 void web_script_done(int ended);
+void web_start_failed(const char* kind, const char* detail);
 }
 
 namespace engine {
@@ -190,11 +191,13 @@ int main(int argc, char** argv) {
     std::string message;
     if (!in) {
       logWrite(kLogError, kTag, "script '%s' cannot be read", app.options.scriptFile.c_str());
+      web_start_failed("script", "the script could not be read");
       web_script_done(0);
       return 2;
     }
     if (!app.script.parse(in, message)) {
       logWrite(kLogError, kTag, "%s", message.c_str());
+      web_start_failed("script", message.c_str());
       web_script_done(0);
       return 2;
     }
@@ -221,6 +224,7 @@ int main(int argc, char** argv) {
 
   if (app.runner.launch(&engineAppMain, nullptr) != Runner::Launch::Started) {
     logWrite(kLogError, kTag, "the game could not be started");
+    web_start_failed("start", "the game could not be started");
     return 1;
   }
   if (!app.options.scriptFile.empty())

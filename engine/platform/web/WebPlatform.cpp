@@ -27,6 +27,7 @@ double web_device_pixel_ratio();
 int web_host_ad_visible();
 int web_files_pending();
 void web_waiting_for_files(int waiting);
+void web_start_failed(const char* kind, const char* detail);
 }
 
 namespace engine {
@@ -130,6 +131,7 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
   if (context_ <= 0) {
     logWrite(kLogError, kTag, "no WebGL context (error %d)", int(context_));
+    web_start_failed("webgl", "no WebGL context");
     context_ = 0;
     return false;
   }

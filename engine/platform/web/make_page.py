@@ -53,23 +53,29 @@ def make_icons(assets, out):
         sys.exit(f"make_page: {art_path} has no <svg viewBox>")
     body = art[tag.end():art.rindex("</svg>")]
     os.makedirs(os.path.join(out, "icons"), exist_ok=True)
-    icons = []
-    for size, purpose in ((192, "any"), (512, "any"), (512, "maskable")):
+
+    def draw(name, size, corner):
         # The art sits inside the middle 60 %, which a maskable icon's mask never cuts.
         inner = int(size * 0.6)
         at = (size - inner) // 2
-        corner = 0 if purpose == "maskable" else size // 6
         wrapper = (
             f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}">'
             f'<rect width="{size}" height="{size}" rx="{corner}" fill="{THEME}"/>'
             f'<svg x="{at}" y="{at}" width="{inner}" height="{inner}" viewBox="{box.group(1)}" '
             f'preserveAspectRatio="xMidYMid meet">{body}</svg></svg>'
         )
-        name = f"icons/icon-{size}{'-maskable' if purpose == 'maskable' else ''}.png"
         subprocess.run(["rsvg-convert", "--format=png", "--output", os.path.join(out, name)],
                        input=wrapper.encode(), check=True)
+
+    icons = []
+    for size, purpose in ((192, "any"), (512, "any"), (512, "maskable")):
+        name = f"icons/icon-{size}{'-maskable' if purpose == 'maskable' else ''}.png"
+        draw(name, size, 0 if purpose == "maskable" else size // 6)
         icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
                       "purpose": purpose})
+    # iOS's home screen takes a square of 180 pixels and rounds its corners itself: a
+    # transparent corner would be black there.
+    draw("icons/apple-touch-icon.png", 180, 0)
     return icons
 
 
