@@ -91,9 +91,11 @@ deps-web: deps
 
 # The other two browser engines the tests play the page in, each under Xvfb (in PACKAGES):
 # Firefox, driven over WebDriver BiDi, and WebKitGTK, driven by its WebKitWebDriver through
-# its MiniBrowser. WebKit plays Web Audio through GStreamer, which needs its base and good
-# plugins to decode the game's WAV and MP3 sounds.
-WEB_ENGINES := firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+# its MiniBrowser. Web Audio runs only with a sound device: the tests start PulseAudio with a
+# sink that plays into nothing. WebKit plays through GStreamer, whose base and good plugins
+# decode the game's WAV and MP3 sounds.
+WEB_ENGINES := firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
+  pulseaudio
 
 deps-web-engines: deps
 	@missing=$$(for p in $(WEB_ENGINES); do \
