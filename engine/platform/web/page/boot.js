@@ -102,7 +102,7 @@
     };
     const s = document.createElement('script');
     s.src = 'partygame.js';
-    s.onerror = () => fail(GAME_MISSING('partygame.js'), RELOAD, 'partygame.js could not be fetched');
+    s.onerror = () => fail(GAME_MISSING('file partygame.js'), RELOAD, 'partygame.js could not be fetched');
     document.body.appendChild(s);
   });
 
@@ -113,8 +113,8 @@
     if (!l || !Array.isArray(l.densities) || !Array.isArray(l.files)) throw new Error('no densities and files');
     return l;
   }).catch((e) => {
-    if (e instanceof Missing || e instanceof TypeError) fail(GAME_MISSING('files.json'), RELOAD, e);
-    else fail(GAME_DAMAGED('files.json'), RELOAD_AGAIN, e);
+    if (e instanceof Missing || e instanceof TypeError) fail(GAME_MISSING(LIST), RELOAD, e);
+    else fail(GAME_DAMAGED(LIST), RELOAD_AGAIN, e);
     throw e;
   });
   const scriptText = !scripted ? Promise.resolve(null) : !scriptFile ?
@@ -215,9 +215,10 @@
   const RELOAD_AGAIN = 'Reload the page. If this keeps happening, the copy of the game on this site is broken.';
   const SCRIPT_NAME = 'Check the script\'s name in the address (?script=FILE); the file is served beside the page.';
   const OTHER_BROWSER = 'Reload the page, or open the game in another browser.';
-  const GAME_MISSING = (file) => 'The game could not be loaded: its file ' + file + ' did not arrive.';
-  const GAME_DAMAGED = (file) => 'The game could not be loaded: its file ' + file + ' arrived damaged or cut short.';
+  const GAME_MISSING = (part) => 'The game could not be loaded: its ' + part + ' did not arrive.';
+  const GAME_DAMAGED = (part) => 'The game could not be loaded: its ' + part + ' arrived damaged or cut short.';
   const GAME_STOPPED = 'The game stopped with an error.';
+  const LIST = 'list of files (files.json)';
   class Missing extends Error {}
 
   function fail(what, tryThis, detail) {
@@ -245,8 +246,8 @@
   // failed while running.
   function aborted(what) {
     const text = String(what);
-    if (/fetching of the wasm failed|failed to load wasm/.test(text)) fail(GAME_MISSING('partygame.wasm'), RELOAD, text);
-    else if (/CompileError|LinkError/.test(text)) fail(GAME_DAMAGED('partygame.wasm'), RELOAD_AGAIN, text);
+    if (/fetching of the wasm failed|failed to load wasm/.test(text)) fail(GAME_MISSING('file partygame.wasm'), RELOAD, text);
+    else if (/CompileError|LinkError/.test(text)) fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, text);
     else fail(GAME_STOPPED, RELOAD, text);
   }
 
