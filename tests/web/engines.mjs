@@ -92,9 +92,9 @@ function freePort() {
 }
 
 // WebKitGTK's MiniBrowser, one window. WebKitWebDriver offers classic WebDriver, which
-// cannot read the console: the page keeps its lines and uncaught errors (partyPage.lines,
-// partyPage.errors), and the page here hands them on as console and pageerror events each
-// time the Game looks (pull).
+// cannot read the console: the page keeps its lines and uncaught errors for it, and the page
+// here takes them and hands them on as console and pageerror events each time the Game looks
+// (pull).
 export async function webkit(desk, size) {
   const port = await freePort();
   const driverProcess = child('WebKitWebDriver', [`--port=${port}`], { env: desk.env });
@@ -128,7 +128,6 @@ class WebDriverPage extends EventEmitter {
   constructor(driver) {
     super();
     this.driver = driver;
-    this.seen = { lines: 0, errors: 0 };
     // WebKitGTK's WebDriver has no touch input: the mouse is the finger.
     this.mouse = { click: (x, y) => this.click(x, y) };
     this.touchscreen = { tap: (x, y) => this.click(x, y) };
@@ -143,10 +142,7 @@ class WebDriverPage extends EventEmitter {
     await win.setRect({ width: rect.width + width - inner[0], height: rect.height + height - inner[1] });
   }
 
-  async goto(url) {
-    await this.driver.get(url);
-    this.seen = { lines: 0, errors: 0 };
-  }
+  goto(url) { return this.driver.get(url); }
 
   // The one window stays for the next test: only its page is left.
   async close() { await this.goto('about:blank'); }
@@ -165,13 +161,7 @@ class WebDriverPage extends EventEmitter {
   }
 
   async pull() {
-    const seen = this.seen;
-    const got = await this.evaluate((s) => window.partyPage ? {
-      lines: partyPage.lines.slice(s.lines), errors: partyPage.errors.slice(s.errors),
-    } : { lines: [], errors: [] }, seen);
-    if (this.seen !== seen) return;  // the page was left meanwhile
-    seen.lines += got.lines.length;
-    seen.errors += got.errors.length;
+    const got = await this.evaluate(() => window.partyPage ? partyPage.takeLines() : { lines: [], errors: [] });
     for (const text of got.lines) this.emit('console', { type: () => 'log', text: () => text });
     for (const message of got.errors) this.emit('pageerror', { message });
   }

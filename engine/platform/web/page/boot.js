@@ -42,11 +42,17 @@
     scriptDone(ended) { page.done = {ended: ended}; },
     startFailed(kind, detail) { failedInGame(kind, detail); },
     failed: null,  // {what, detail}: the start that failed, as the page says it
-    // The console's lines and the page's uncaught errors, for a driver that cannot read the
-    // console (classic WebDriver); the lines only with log=1.
+    // The console's lines (only with log=1) and the page's uncaught errors, kept for a driver
+    // that cannot read the console (classic WebDriver), which takes them as it goes; a page
+    // that nobody asks keeps only the last few thousand.
     lines: [],
     errors: [],
+    takeLines() { return {lines: page.lines.splice(0), errors: page.errors.splice(0)}; },
   };
+  function keep(list, text) {
+    list.push(text);
+    if (list.length > 4096) list.shift();
+  }
   window.partyPage = page;
 
   // ---- Loading -------------------------------------------------------------------------
@@ -89,7 +95,7 @@
       canvas: canvas,
       page: page,
       arguments: [],
-      print: (text) => { if (logging) page.lines.push(text); console.log(text); },
+      print: (text) => { if (logging) keep(page.lines, text); console.log(text); },
       printErr: platformLog,
       onAbort: aborted,
       onRuntimeInitialized: () => {
@@ -198,14 +204,14 @@
   // asks for them with log=1; warnings, errors and the runtime's own words always reach the
   // console.
   function platformLog(text) {
-    if (logging) page.lines.push(text);
+    if (logging) keep(page.lines, text);
     const level = text[1] === '/' ? text[0] : '';
     if (level === 'E' || level === 'F') console.error(text);
     else if (level === 'W' || level === '') console.warn(text);
     else if (logging) console.info(text);
   }
-  window.addEventListener('error', (e) => page.errors.push(String(e.message)));
-  window.addEventListener('unhandledrejection', (e) => page.errors.push(String(e.reason)));
+  window.addEventListener('error', (e) => keep(page.errors, String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => keep(page.errors, String(e.reason)));
 
   // ---- When the game cannot start -------------------------------------------------------
   // Whatever stops the start is said on the page in plain words, what failed and what to
