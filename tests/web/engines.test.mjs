@@ -73,7 +73,7 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       assert.deepEqual(g.errors, []);
     });
 
-    test(`a radish game played by ${name === 'webkit' ? 'mouse' : 'touch'} to game over with its sounds`, async () => {
+    test(`a radish game played by ${name === 'webkit' ? 'mouse' : 'touch'} to game over with its sounds, and home`, async () => {
       const g = await Game.open(browser, server.url + '?log=1');
       await g.untilScene('HelloWorld');
       const { h } = (await g.geometry()).design;
@@ -82,8 +82,7 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       await g.tap(270, h - 60);  // the sky: no button there
       await g.until('audio running', async () => (await audioState(g)) === 'running');
       await toTheGame(g, GAMES.radish.card);
-      await g.untilScene('RadishScene');
-      const { ended } = await playToGameOver(g, 'radish');
+      const ended = await playToGameOver(g, 'radish');
       assert.equal(ended.fields.hazardsFound, HAZARDS);
       assert.equal(Number(ended.fields.playState), 0);
       const sounds = g.of('sound').map((l) => l.path);

@@ -56,7 +56,7 @@ export function touchPoint(boxes, i, design) {
 // finger finds it, the safe ones first, a moment after each. `first` is called once the items
 // are known, before any touch (a test looks at the play there, or touches some itself, and
 // returns how many of the items in order it has touched).
-export async function playToGameOver(g, game, first) {
+export async function playOut(g, game, first) {
   await g.wait(3.6);  // Ready and Start have passed: play is on
   const layer = screenOf(await g.dump());
   const order = layer.fields.drawOrder;
@@ -72,6 +72,20 @@ export async function playToGameOver(g, game, first) {
   }
   await g.wait(3.2);
   return { layer, ended: screenOf(await g.dump()), items };
+}
+
+// One game played out from its first screen until game over, then home, back to the choice
+// screen. What the game's screen said at the end is returned; atGameOver, if given, is
+// called while game over shows.
+export async function playToGameOver(g, name, atGameOver) {
+  await g.untilScene(GAMES[name].cls);
+  const { ended } = await playOut(g, name);
+  if (atGameOver) await atGameOver();
+  const { design } = await g.geometry();
+  const choices = g.scenes().filter((s) => s === 'GameScene').length;
+  await g.tap(330, Math.floor(design.h / 2) - 130);  // home
+  await g.until('the choice screen again', () => g.scenes().filter((s) => s === 'GameScene').length > choices);
+  return ended;
 }
 
 // Title -> game choice -> a card -> panel: SAFE and HAZARDS -> OK, all by touch.

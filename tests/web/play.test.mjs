@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { GAMES, HAZARDS, playToGameOver, SAFE, toTheGame, touchPoint } from './flow.mjs';
+import { GAMES, HAZARDS, playOut, SAFE, toTheGame, touchPoint } from './flow.mjs';
 import { Game, menuWith, phone, PAGE_DIR, screenOf, serve } from './support.mjs';
 
 let server;
@@ -56,7 +56,7 @@ describe('played by touch on a phone', { concurrency: true }, () => {
         await toTheGame(g, spec.card);
         await g.untilScene(spec.cls);
         let playShot;
-        const { layer, ended, items } = await playToGameOver(g, name, async ({ layer, boxes, design, safe }) => {
+        const { layer, ended, items } = await playOut(g, name, async ({ layer, boxes, design, safe }) => {
           assert.equal(layer.class, spec.cls);
           assert.equal(Number(layer.fields.playState), 1);
           assert.deepEqual([layer.fields.safeCount, layer.fields.hazardCount], [SAFE, HAZARDS]);
