@@ -82,7 +82,7 @@ clean:
 # Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
 # brought one.
 web: export NODE_PATH := /usr/share/nodejs
-.PHONY: deps-web deps-web-engines web web-play test-web bench-web
+.PHONY: deps-web web web-play test-web bench-web
 
 deps-web: deps
 	@missing=$$(for p in emscripten chromium; do \
@@ -98,6 +98,7 @@ deps-web: deps
 WEB_ENGINES := firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
   pulseaudio
 
+.PHONY: deps-web-engines
 deps-web-engines: deps
 	@missing=$$(for p in $(WEB_ENGINES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \

@@ -194,14 +194,14 @@ mergeInto(LibraryManager.library, {
     if (Module.page) Module.page.appEnded();
   },
 
-  web_script_done: function(ended) {
-    if (Module.page) Module.page.scriptDone(!!ended);
-  },
-
   // A start that cannot go on (a script that cannot be played, no WebGL): the page says so
   // in plain words; the first failure reported is the one shown.
   web_start_failed: function(kindPtr, detailPtr) {
     if (Module.page) Module.page.startFailed(UTF8ToString(kindPtr), UTF8ToString(detailPtr));
+  },
+
+  web_script_done: function(ended) {
+    if (Module.page) Module.page.scriptDone(!!ended);
   },
 
   web_files_pending: function() {

@@ -112,15 +112,11 @@
     document.body.appendChild(s);
   });
 
-  const list = fetch('files.json').then((r) => {
-    if (!r.ok) throw new Missing('HTTP ' + r.status);
-    return r.json();
-  }).then((l) => {
+  const list = fetch('files.json').then(arrived).then((r) => r.json()).then((l) => {
     if (!l || !Array.isArray(l.densities) || !Array.isArray(l.files)) throw new Error('no densities and files');
     return l;
   }).catch((e) => {
-    if (e instanceof Missing || e instanceof TypeError) fail(GAME_MISSING(LIST), RELOAD, e);
-    else fail(GAME_DAMAGED(LIST), RELOAD_AGAIN, e);
+    notLoaded('list of files (files.json)', e);
     throw e;
   });
   const scriptText = !scripted ? Promise.resolve(null) : !scriptFile ?
@@ -224,8 +220,17 @@
   const GAME_MISSING = (part) => 'The game could not be loaded: its ' + part + ' did not arrive.';
   const GAME_DAMAGED = (part) => 'The game could not be loaded: its ' + part + ' arrived damaged or cut short.';
   const GAME_STOPPED = 'The game stopped with an error.';
-  const LIST = 'list of files (files.json)';
+
+  // A file of the game did not come (no answer, or none on the server), or came unusable.
   class Missing extends Error {}
+  function arrived(response) {
+    if (!response.ok) throw new Missing('HTTP ' + response.status);
+    return response;
+  }
+  function notLoaded(part, e) {
+    if (e instanceof Missing || e instanceof TypeError) fail(GAME_MISSING(part), RELOAD, e);
+    else fail(GAME_DAMAGED(part), RELOAD_AGAIN, e);
+  }
 
   function fail(what, tryThis, detail) {
     if (page.failed) return;
