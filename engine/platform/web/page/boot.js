@@ -55,6 +55,73 @@
   }
   window.partyPage = page;
 
+  // ---- The platform log -----------------------------------------------------------------
+  // The engine's lines ("D/tag: text"): its debug and info lines are for a developer, who
+  // asks for them with log=1; warnings, errors and the runtime's own words always reach the
+  // console.
+  function platformLog(text) {
+    if (logging) keep(page.lines, text);
+    const level = text[1] === '/' ? text[0] : '';
+    if (level === 'E' || level === 'F') console.error(text);
+    else if (level === 'W' || level === '') console.warn(text);
+    else if (logging) console.info(text);
+  }
+  window.addEventListener('error', (e) => keep(page.errors, String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => keep(page.errors, String(e.reason)));
+
+  // ---- When the game cannot start -------------------------------------------------------
+  // Whatever stops the start is said on the page in plain words, what failed and what to
+  // try, and the bar goes; the console keeps the detail. The first failure is the one shown:
+  // what follows from it is only logged.
+  const RELOAD = 'Check the connection, then reload the page.';
+  const RELOAD_AGAIN = 'Reload the page. If this keeps happening, the copy of the game on this site is broken.';
+  const SCRIPT_NAME = 'Check the script\'s name in the address (?script=FILE); the file is served beside the page.';
+  const OTHER_BROWSER = 'Reload the page, or open the game in another browser.';
+  const GAME_MISSING = (part) => 'The game could not be loaded: its ' + part + ' did not arrive.';
+  const GAME_DAMAGED = (part) => 'The game could not be loaded: its ' + part + ' arrived damaged or cut short.';
+  const GAME_STOPPED = 'The game stopped with an error.';
+
+  // A file of the game did not come (no answer, or none on the server), or came unusable.
+  class Missing extends Error {}
+  function arrived(response) {
+    if (!response.ok) throw new Missing('HTTP ' + response.status);
+    return response;
+  }
+  function notLoaded(part, e) {
+    if (e instanceof Missing || e instanceof TypeError) fail(GAME_MISSING(part), RELOAD, e);
+    else fail(GAME_DAMAGED(part), RELOAD_AGAIN, e);
+  }
+
+  function fail(what, tryThis, detail) {
+    if (page.failed) return;
+    console.error('E/web: ' + what + (detail ? ' (' + detail + ')' : ''));
+    page.failed = {what: what, detail: detail ? String(detail) : ''};
+    const box = document.getElementById('failure');
+    box.firstElementChild.textContent = what;
+    box.lastElementChild.textContent = tryThis;
+    box.style.display = 'flex';
+    showProgress();
+  }
+  // What the game itself reports: its script cannot be played, or the browser cannot draw.
+  function failedInGame(kind, detail) {
+    if (kind === 'script') {
+      fail('The script "' + scriptFile + '" cannot be played: ' + detail + '.', 'Mend that line, then reload the page.', detail);
+    } else if (kind === 'webgl') {
+      fail('This browser cannot draw the game: WebGL is turned off or not available.',
+           'Turn on hardware acceleration in the browser\'s settings, or open the game in another browser.', detail);
+    } else {
+      fail('The game could not start.', OTHER_BROWSER, detail);
+    }
+  }
+  // The runtime stops for good: its program did not arrive or does not compile, or the game
+  // failed while running.
+  function aborted(what) {
+    const text = String(what);
+    if (/fetching of the wasm failed|failed to load wasm/.test(text)) fail(GAME_MISSING('file partygame.wasm'), RELOAD, text);
+    else if (/CompileError|LinkError/.test(text)) fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, text);
+    else fail(GAME_STOPPED, RELOAD, text);
+  }
+
   // ---- Loading -------------------------------------------------------------------------
   let firstBytes = 0, firstDone = 0, restBytes = 0, restDone = 0;
   let waitingForFiles = false, slow = false;
@@ -193,73 +260,6 @@
       page.timing.firstFrame = performance.now();
       shown();
     })));
-  }
-
-  // ---- The platform log -----------------------------------------------------------------
-  // The engine's lines ("D/tag: text"): its debug and info lines are for a developer, who
-  // asks for them with log=1; warnings, errors and the runtime's own words always reach the
-  // console.
-  function platformLog(text) {
-    if (logging) keep(page.lines, text);
-    const level = text[1] === '/' ? text[0] : '';
-    if (level === 'E' || level === 'F') console.error(text);
-    else if (level === 'W' || level === '') console.warn(text);
-    else if (logging) console.info(text);
-  }
-  window.addEventListener('error', (e) => keep(page.errors, String(e.message)));
-  window.addEventListener('unhandledrejection', (e) => keep(page.errors, String(e.reason)));
-
-  // ---- When the game cannot start -------------------------------------------------------
-  // Whatever stops the start is said on the page in plain words, what failed and what to
-  // try, and the bar goes; the console keeps the detail. The first failure is the one shown:
-  // what follows from it is only logged.
-  const RELOAD = 'Check the connection, then reload the page.';
-  const RELOAD_AGAIN = 'Reload the page. If this keeps happening, the copy of the game on this site is broken.';
-  const SCRIPT_NAME = 'Check the script\'s name in the address (?script=FILE); the file is served beside the page.';
-  const OTHER_BROWSER = 'Reload the page, or open the game in another browser.';
-  const GAME_MISSING = (part) => 'The game could not be loaded: its ' + part + ' did not arrive.';
-  const GAME_DAMAGED = (part) => 'The game could not be loaded: its ' + part + ' arrived damaged or cut short.';
-  const GAME_STOPPED = 'The game stopped with an error.';
-
-  // A file of the game did not come (no answer, or none on the server), or came unusable.
-  class Missing extends Error {}
-  function arrived(response) {
-    if (!response.ok) throw new Missing('HTTP ' + response.status);
-    return response;
-  }
-  function notLoaded(part, e) {
-    if (e instanceof Missing || e instanceof TypeError) fail(GAME_MISSING(part), RELOAD, e);
-    else fail(GAME_DAMAGED(part), RELOAD_AGAIN, e);
-  }
-
-  function fail(what, tryThis, detail) {
-    if (page.failed) return;
-    console.error('E/web: ' + what + (detail ? ' (' + detail + ')' : ''));
-    page.failed = {what: what, detail: detail ? String(detail) : ''};
-    const box = document.getElementById('failure');
-    box.firstElementChild.textContent = what;
-    box.lastElementChild.textContent = tryThis;
-    box.style.display = 'flex';
-    showProgress();
-  }
-  // What the game itself reports: its script cannot be played, or the browser cannot draw.
-  function failedInGame(kind, detail) {
-    if (kind === 'script') {
-      fail('The script "' + scriptFile + '" cannot be played: ' + detail + '.', 'Mend that line, then reload the page.', detail);
-    } else if (kind === 'webgl') {
-      fail('This browser cannot draw the game: WebGL is turned off or not available.',
-           'Turn on hardware acceleration in the browser\'s settings, or open the game in another browser.', detail);
-    } else {
-      fail('The game could not start.', OTHER_BROWSER, detail);
-    }
-  }
-  // The runtime stops for good: its program did not arrive or does not compile, or the game
-  // failed while running.
-  function aborted(what) {
-    const text = String(what);
-    if (/fetching of the wasm failed|failed to load wasm/.test(text)) fail(GAME_MISSING('file partygame.wasm'), RELOAD, text);
-    else if (/CompileError|LinkError/.test(text)) fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, text);
-    else fail(GAME_STOPPED, RELOAD, text);
   }
 
   // ---- The back key ---------------------------------------------------------------------
