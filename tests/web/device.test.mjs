@@ -153,35 +153,41 @@ describe('the phone around the game', { concurrency: true }, () => {
     }
   });
 
-  test('on a phone with a notch and a home bar the game keeps to the safe area, and touches land', async () => {
-    const ctx = await phone();
-    try {
-      const page = await ctx.newPage();
-      const cdp = await ctx.newCDPSession(page);
-      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34, left: 0, right: 0 } });
-      const g = new Game(page);
-      await page.goto(server.url + '?log=1');
-      await g.untilScene('HelloWorld');
-      const box = await page.evaluate(() => {
-        const r = document.getElementById('canvas').getBoundingClientRect();
-        return [r.left, r.top, r.width, r.height];
-      });
-      assert.deepEqual(box, [0, 47, PHONE.width, PHONE.height - 47 - 34]);
-      const { canvas, dpr } = await g.geometry();
-      assert.deepEqual(canvas, { w: Math.round(PHONE.width * dpr), h: Math.round((PHONE.height - 81) * dpr) });
-      // Under the notch and the home bar is the page, not the game.
-      const png = PNG.read(await page.screenshot());
-      const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor.match(/\d+/g).map(Number));
-      assert.deepEqual(png.pixel(100, 20).slice(0, 3), bg);
-      assert.deepEqual(png.pixel(100, png.height - 20).slice(0, 3), bg);
-      const { h } = (await g.geometry()).design;
-      await g.tap(270, Math.floor(h / 3));  // start
-      await g.untilScene('GameScene');
-      await cdp.detach();
-    } finally {
-      await ctx.closeAll();
-    }
-  });
+  // A notch of 100 CSS pixels: a touch or a click that missed the canvas's place would miss
+  // the start button by more than its height.
+  for (const by of ['touch', 'mouse']) {
+    test(`on a phone with a notch and a home bar the game keeps to the safe area, and a ${by} lands`, async () => {
+      const ctx = await phone();
+      try {
+        const page = await ctx.newPage();
+        const cdp = await ctx.newCDPSession(page);
+        await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 100, bottom: 34, left: 0, right: 0 } });
+        const g = new Game(page);
+        await page.goto(server.url + '?log=1');
+        await g.untilScene('HelloWorld');
+        const box = await page.evaluate(() => {
+          const r = document.getElementById('canvas').getBoundingClientRect();
+          return [r.left, r.top, r.width, r.height];
+        });
+        assert.deepEqual(box, [0, 100, PHONE.width, PHONE.height - 100 - 34]);
+        const { canvas, dpr } = await g.geometry();
+        assert.deepEqual(canvas, { w: Math.round(PHONE.width * dpr), h: Math.round((PHONE.height - 134) * dpr) });
+        // Under the notch and the home bar is the page, not the game.
+        const png = PNG.read(await page.screenshot());
+        const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor.match(/\d+/g).map(Number));
+        assert.deepEqual(png.pixel(100, 20).slice(0, 3), bg);
+        assert.deepEqual(png.pixel(100, png.height - 20).slice(0, 3), bg);
+        const { h } = (await g.geometry()).design;
+        const start = await g.toPage(270, Math.floor(h / 3));
+        if (by === 'touch') await page.touchscreen.tap(start.x, start.y);
+        else await page.mouse.click(start.x, start.y);
+        await g.untilScene('GameScene');
+        await cdp.detach();
+      } finally {
+        await ctx.closeAll();
+      }
+    });
+  }
 
   test('the engine\'s debug lines reach the console only with log=1', async () => {
     const ctx = await phone();

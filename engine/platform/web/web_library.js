@@ -175,6 +175,13 @@ mergeInto(LibraryManager.library, {
     HEAP32[hPtr >> 2] = h;
   },
 
+  // The canvas's top-left corner in the viewport, in CSS pixels.
+  web_canvas_origin: function(leftPtr, topPtr) {
+    var rect = Module.canvas.getBoundingClientRect();
+    HEAPF64[leftPtr >> 3] = rect.left;
+    HEAPF64[topPtr >> 3] = rect.top;
+  },
+
   web_device_pixel_ratio: function() {
     return window.devicePixelRatio || 1;
   },
