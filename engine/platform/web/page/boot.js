@@ -242,7 +242,7 @@
     for (const name of ['seed', 'screen']) {
       if (params.has(name)) args.push('--' + name, params.get(name));
     }
-    if (logging) args.push('--log');
+    if (params.get('log') === '1') args.push('--log');
     if (scripted) {
       if (text === null) { page.done = {ended: false, error: true}; return Promise.resolve(); }
       Module.FS.writeFile('/script.txt', text);
