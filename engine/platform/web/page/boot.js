@@ -218,10 +218,19 @@
   document.addEventListener('contextmenu', (e) => e.preventDefault());
 
   // The offline copy is made once the game has what it needs, so that its downloads do not
-  // stand in the way of the title's.
+  // stand in the way of the title's (sw.js). The worker says on this console what went wrong,
+  // and asks before a new version takes over whether this page is still loading: it is not,
+  // since it has every file by now.
   function keepOffline() {
     if (!('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('sw.js?density=' + page.density).catch(
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      const said = e.data || {};
+      if (said.partygame === 'log') console.error(said.text);
+      else if (said.partygame === 'settled?' && e.ports[0]) e.ports[0].postMessage('settled');
+    });
+    // A launch with a copy kept looks for a new version, which then comes in the background.
+    navigator.serviceWorker.register('sw.js?density=' + page.density).then(
+        (r) => { if (r.active && !r.installing && !r.waiting) r.update().catch(() => {}); },
         (e) => console.warn('W/web: no offline copy (' + e + ')'));
   }
 })();
