@@ -33,9 +33,15 @@ function version(dir) {
   return { name: sw.match(/const VERSION = '(\w+)'/)[1], files: new Map(files.map(([p, d, h]) => [p, { density: d, hash: h }])) };
 }
 
-// A new build in which one picture changed: the same pixels, another PNG (a text chunk
-// before its end), stamped by make_page.py as `make web` stamps a build.
-function changePicture(dir, rel) {
+// A new build in which one picture changed (the same pixels, another PNG: a text chunk
+// before its end) and, unless asked not to, the page's text, stamped by make_page.py as
+// `make web` stamps a build. Returns the new picture.
+const MARK = '<!-- the next build -->';
+function newBuild(dir, rel, { page = true } = {}) {
+  if (page) {
+    const index = join(dir, 'index.html');
+    writeFileSync(index, readFileSync(index, 'utf8').replace('<head>', '<head>' + MARK));
+  }
   const file = join(dir, rel);
   const png = readFileSync(file);
   const data = Buffer.from(`Comment\0changed ${Date.now()}`, 'latin1');
@@ -79,10 +85,6 @@ describe('hosting', { concurrency: true }, () => {
     try {
       const g = await Game.open(ctx, server.url);
       await kept(g);
-      await g.until('the last file kept', async () => (await g.page.evaluate(async (scope) => {
-        const c = await caches.open((await caches.keys())[0]);
-        return (await c.keys()).length;
-      })) > 0);
       const counts = new Map();
       for (const r of served(server, 0)) counts.set(r.path, (counts.get(r.path) || 0) + 1);
       // The favicon is fetched by the browser outside the page's cache, once more by the worker.
@@ -105,7 +107,7 @@ describe('hosting', { concurrency: true }, () => {
 
   test('two copies on one site each play offline after the other was visited', async () => {
     const top = site(['games/party', 'games/party2']);
-    changePicture(join(top, 'games/party2'), TITLE);  // a second version beside the first
+    newBuild(join(top, 'games/party2'), TITLE);  // a second version beside the first
     const server = await serve(top);
     const ctx = await phone();
     try {
@@ -148,7 +150,7 @@ describe('hosting', { concurrency: true }, () => {
 
       // A new build goes up while the game runs; the browser looks for it.
       const from = server.requests.length;
-      const newTitle = changePicture(top, TITLE);
+      const newTitle = newBuild(top, TITLE);
       const now = version(top);
       await lookForUpdate(ctx, server.url);
       await g.until('the new version waiting', () => g.page.evaluate(async () => {
@@ -158,18 +160,18 @@ describe('hosting', { concurrency: true }, () => {
 
       // Only what changed came: the picture, the list of sizes, the worker.
       const changed = [...now.files].filter(([p, f]) => (f.density === 0 || f.density === 2) && old.files.get(p)?.hash !== f.hash).map(([p]) => '/' + p);
-      assert.deepEqual(changed.sort(), ['/files.json', '/' + TITLE]);
+      assert.deepEqual(changed.sort(), ['/./', '/files.json', '/' + TITLE]);
       const moved = served(server, from);
-      assert.deepEqual(moved.map((r) => r.path).sort(), [...changed, '/sw.js'].sort());
+      assert.deepEqual(moved.map((r) => r.path).sort(), ['/', '/files.json', '/' + TITLE, '/sw.js'].sort());
       const bytes = moved.reduce((n, r) => n + r.bytes, 0);
       console.log(`# update: ${bytes} bytes moved (${moved.map((r) => `${r.path} ${r.bytes}`).join(', ')})`);
 
       // The running game is not touched: it still gets the old picture.
       const running = await g.page.evaluate(async (t) => {
         const b = new Uint8Array(await (await fetch(t)).arrayBuffer());
-        return [b.length, Module.FS.readFile('/' + t).length];
+        return [b.length, Module.FS.readFile('/' + t).length, (await (await fetch('./')).text()).includes('next build')];
       }, TITLE);
-      assert.deepEqual(running, [oldTitle.length, oldTitle.length], 'no new file in the running game');
+      assert.deepEqual(running, [oldTitle.length, oldTitle.length, false], 'no new file in the running game');
 
       // The next launch plays the new version whole.
       const launched = server.requests.length;
@@ -180,15 +182,65 @@ describe('hosting', { concurrency: true }, () => {
       const seen = await again.page.evaluate(async (t) => {
         const list = await (await fetch('files.json')).json();
         return { title: Array.from(Module.FS.readFile('/' + t)), size: list.files.find((f) => f.path === t.slice(4)).size,
+                 page: document.head.innerHTML.includes('the next build'),
                  caches: await caches.keys(), waiting: !!(await navigator.serviceWorker.getRegistration()).waiting };
       }, TITLE);
       assert.equal(sha(Buffer.from(seen.title)), sha(newTitle), 'the new picture in the game');
+      assert.equal(seen.page, true, 'on the new page');
       assert.equal(seen.size, newTitle.length, 'and the new list with it');
       assert.equal(seen.waiting, false);
       assert.deepEqual(seen.caches.map((n) => n.split(' ')[2]), [now.name], 'the old version\'s cache is gone');
       assert.deepEqual(served(server, launched).filter((r) => r.path !== '/sw.js'), [], 'the launch came from the new copy');
       assert.deepEqual(again.of('log').filter((l) => l.priority >= 5), []);
     } finally {
+      await ctx.closeAll();
+      await server.close();
+      rmSync(top, { recursive: true, force: true });
+    }
+  });
+
+  test('a launch while another window of the copy is still loading stays on the version in use, whole', async () => {
+    const top = site(['']);
+    const server = await serve(top);
+    server.overrides.set('/slow.txt', Buffer.from('wait 1\n'));
+    const ctx = await phone();
+    try {
+      const first = await Game.open(ctx, server.url + '?log=1');
+      await kept(first);
+      await first.page.close();
+      const oldTitle = readFileSync(join(top, TITLE));
+
+      // A window opens on the version in use and is still loading (the server holds its
+      // script back) while a new version comes and waits.
+      let asked = false;
+      server.delay = (p) => (p === '/slow.txt' ? ((asked = true), 8000) : 0);
+      const loading = await Game.open(ctx, server.url + '?script=slow.txt&log=1');
+      await loading.until('the script asked for', () => asked);
+      const newTitle = newBuild(top, TITLE);
+      await lookForUpdate(ctx, server.url);
+      await loading.until('the new version waiting', () => loading.page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting), 60000);
+      assert.equal((await loading.pageState()).done, null, 'the window is still loading');
+
+      // A launch beside it.
+      const launch = await Game.open(ctx, server.url + '?log=1');
+      await launch.untilScene('HelloWorld');
+      await loading.until('the script', async () => (await loading.pageState()).done, 60000);
+      const title = (game) => game.page.evaluate((t) => Array.from(Module.FS.readFile('/' + t)), TITLE);
+      const newPage = (game) => game.page.evaluate(() => document.head.innerHTML.includes('the next build'));
+      assert.equal(sha(Buffer.from(await title(loading))), sha(oldTitle), 'the loading window got the old picture');
+      assert.equal(sha(Buffer.from(await title(launch))), sha(oldTitle), 'and so did the launch beside it');
+      assert.deepEqual([await newPage(loading), await newPage(launch)], [false, false], 'with the old page');
+
+      // Once no window is loading, the next launch takes the new version up.
+      await loading.page.close();
+      await launch.page.close();
+      const next = await Game.open(ctx, server.url + '?log=1');
+      await next.untilScene('HelloWorld');
+      await next.page.waitForFunction(() => partyPage.filesLeft === 0);
+      assert.equal(sha(Buffer.from(await title(next))), sha(newTitle));
+      assert.equal(await newPage(next), true);
+    } finally {
+      server.delay = () => 0;
       await ctx.closeAll();
       await server.close();
       rmSync(top, { recursive: true, force: true });

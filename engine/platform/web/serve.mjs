@@ -64,8 +64,8 @@ function answer(res, status, text, headers = {}) {
 //   bytes}, the path cut to LOGGED_PATH characters; `count` counts them all.
 export function serve(dir, { port = 0, host = '127.0.0.1', log = 0 } = {}) {
   const root = realpathSync(dir);
-  const lan = !LOOPBACK.has(host);
-  const state = { overrides: new Map(), down: false, delay: () => 0, headers: {}, requests: [], count: 0 };
+  const lan = !(LOOPBACK.has(host) || host.startsWith('127.'));
+  const state = { lan, overrides: new Map(), down: false, delay: () => 0, headers: {}, requests: [], count: 0 };
   const files = serveStatic(root, {
     fallthrough: false,  // the library answers 404, 405 and 400 itself
     index: ['index.html'],
@@ -151,7 +151,7 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const port = Number(process.argv[3] || 8000);
   const host = process.argv[4] || '127.0.0.1';
   serve(dir, { port, host }).then((s) => {
-    if (LOOPBACK.has(host)) {
+    if (!s.lan) {
       console.log(`The game is served at ${s.url} on this machine only (Ctrl-C stops it).`);
       console.log('For a phone on the same network: make web-play HOST=0.0.0.0');
       return;

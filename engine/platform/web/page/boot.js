@@ -228,9 +228,7 @@
       if (said.partygame === 'log') console.error(said.text);
       else if (said.partygame === 'settled?' && e.ports[0]) e.ports[0].postMessage('settled');
     });
-    // A launch with a copy kept looks for a new version, which then comes in the background.
-    navigator.serviceWorker.register('sw.js?density=' + page.density).then(
-        (r) => { if (r.active && !r.installing && !r.waiting) r.update().catch(() => {}); },
+    navigator.serviceWorker.register('sw.js?density=' + page.density).catch(
         (e) => console.warn('W/web: no offline copy (' + e + ')'));
   }
 })();

@@ -115,22 +115,33 @@ function settled(client) {
 }
 
 // A launch (a navigation to the page) while a new version waits: the new version takes over
-// if no window of this copy is still loading files, since one that is loading would get
-// the rest of them from the new version. The launch is then sent round again, to be served
-// by the new version whole; otherwise it is served by this one, whole too.
+// if no window of this copy is still loading files, since one that is loading would get the
+// rest of them from the new version. The launch is then answered with a page that comes
+// again once the new version is in charge (AGAIN), to be served by it whole: the new version
+// cannot start before this worker has answered. Otherwise it is served by this one, whole.
 async function takeOver() {
   const waiting = self.registration.waiting;
   if (!waiting) return false;
   const windows = (await self.clients.matchAll({type: 'window'})).filter((c) => c.url.startsWith(SCOPE));
   if (!(await Promise.all(windows.map(settled))).every(Boolean)) return false;
   waiting.postMessage({partygame: 'take-over'});
-  for (const end = Date.now() + 5000; Date.now() < end;) {
-    if (waiting.state === 'activated') return true;
-    if (waiting.state === 'redundant') return false;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  return false;
+  return true;
 }
+
+// Waits for the new version to be active, then loads the page again. A page that never sees
+// it (the new version failed) loads again after a few seconds all the same, and is then
+// served by this version: while it waits it is a window that is not settled, so it never
+// makes the new version take over twice.
+const AGAIN = `<!doctype html><meta name="viewport" content="width=device-width"><body style="background:#000"><script>
+const again = () => location.reload();
+navigator.serviceWorker.addEventListener('controllerchange', again);
+setTimeout(again, 3000);
+(function look() {
+  navigator.serviceWorker.getRegistration().then((r) => {
+    if (r && !r.waiting && r.active && r.active.state === 'activated') again(); else setTimeout(look, 50);
+  });
+})();
+</script>`;
 
 self.addEventListener('message', (event) => {
   // Only the worker in use asks this one to take over.
@@ -138,8 +149,6 @@ self.addEventListener('message', (event) => {
     event.waitUntil(self.skipWaiting());
   }
 });
-
-const AGAIN = '<!doctype html><meta http-equiv="refresh" content="0">';
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
