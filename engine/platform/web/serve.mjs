@@ -72,7 +72,13 @@ export function serve(dir, { port = 0, host = '127.0.0.1', log = 0 } = {}) {
     dotfiles: 'ignore',
   });
 
-  const server = createServer(async (req, res) => {
+  // Whatever goes wrong in one answer ends that answer, never the server.
+  const server = createServer((req, res) => handle(req, res).catch((e) => {
+    if (res.headersSent) res.destroy();
+    else answer(res, 500, 'Internal Server Error\n');
+    console.error(`serve.mjs: ${req.method} ${String(req.url).slice(0, LOGGED_PATH)}: ${e.message}`);
+  }));
+  async function handle(req, res) {
     state.count++;
     let path = null;
     try {
@@ -117,7 +123,7 @@ export function serve(dir, { port = 0, host = '127.0.0.1', log = 0 } = {}) {
       const status = (err && (err.statusCode || err.status)) || 404;
       answer(res, status >= 400 && status < 600 ? status : 500, (err && err.expose !== false && err.message) ? err.message + '\n' : 'Error\n');
     });
-  });
+  }
   // A malformed request is answered 400 by node and its socket closed; the server goes on.
   server.on('clientError', (err, socket) => {
     if (socket.writable) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');

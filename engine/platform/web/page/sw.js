@@ -30,13 +30,13 @@ async function sha256(bytes) {
 // fetched every file it plays with), the server last. Each candidate is checked against the
 // build's hash, so an old file in the HTTP cache, or a server half-way through an upload,
 // never gets into the new version.
-async function take(path, hash, caches) {
+async function take(path, hash, stores) {
   const url = new URL(path, SCOPE).href;
-  for (const cache of caches) {
+  for (const cache of stores) {
     const hit = await cache.match(url);
     if (!hit) continue;
     const body = await hit.arrayBuffer();
-    if (await sha256(body) === hash) return {hit, body, from: 'cache'};
+    if (await sha256(body) === hash) return {hit, body};
   }
   let failure = '';
   for (const mode of ['force-cache', 'no-cache']) {
@@ -49,7 +49,7 @@ async function take(path, hash, caches) {
     }
     if (!r.ok) { failure = 'answered ' + r.status; continue; }
     const body = await r.arrayBuffer();
-    if (await sha256(body) === hash) return {hit: r, body, from: 'network'};
+    if (await sha256(body) === hash) return {hit: r, body};
     failure = 'is not the file this version was built with';
   }
   throw new Error(path + ' ' + failure);
