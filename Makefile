@@ -116,13 +116,22 @@ web: deps-web
 	python3 engine/platform/web/make_page.py --wasm build-emscripten --res build/res \
 	  --assets assets --out build-web
 
-web-play: web
-	node engine/platform/web/serve.mjs build-web 8000
+# The page server's library (serve-static), pinned by engine/platform/web/package-lock.json.
+.PHONY: deps-serve
+deps-serve: deps-web
+	cd engine/platform/web && npm ci --no-audit --no-fund
+
+# `make web-play HOST=0.0.0.0` serves to the local network and prints the address a phone
+# opens; PORT=N another port.
+HOST ?= 127.0.0.1
+PORT ?= 8000
+web-play: web deps-serve
+	node engine/platform/web/serve.mjs build-web $(PORT) $(HOST)
 
 # The browser tests (tests/web): Debian's Chromium driven by playwright-core, the whole
 # suite; Firefox and WebKit each a smoke suite (tests/web/engines.test.mjs). The drivers are
 # pinned by the lock file; the headless executable is the reference for the scripts' lines.
-test-web: web deps-web-engines
+test-web: web deps-serve deps-web-engines
 	cmake --build --preset default --target partygame -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && node --test --test-concurrency=4 .
@@ -130,7 +139,7 @@ test-web: web deps-web-engines
 # The browser's figures (docs/PERFORMANCE.md): the engine's frames in WebAssembly beside the
 # native benchmarks, the start, the drawing at 1080x1920, the heap over four games.
 bench-web: export NODE_PATH := /usr/share/nodejs
-bench-web: web
+bench-web: web deps-serve
 	cmake --build build-emscripten --target partygame_bench -j $(JOBS)
 	cmake --build --preset default --target benchmarks partygame -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund

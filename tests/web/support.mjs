@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { serve } from '../../engine/platform/web/serve.mjs';
+import { serve as servePage } from '../../engine/platform/web/serve.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const PAGE_DIR = process.env.PARTYGAME_WEB_DIR || join(ROOT, 'build-web');
@@ -23,7 +23,8 @@ function chromiumPath() {
   return path;
 }
 
-export { serve };
+// The page server as the game is served, remembering the last requests for the tests.
+export const serve = (dir, options = {}) => servePage(dir, { log: 20000, ...options });
 
 // A fresh profile each time, so no earlier run's service worker or cache is found.
 export async function phone(extra = {}) {

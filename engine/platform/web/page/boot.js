@@ -310,9 +310,16 @@
   document.addEventListener('touchmove', (e) => { if (e.touches.length > 1) e.preventDefault(); }, {passive: false});
 
   // The offline copy is made once the game has what it needs, so that its downloads do not
-  // stand in the way of the title's.
+  // stand in the way of the title's (sw.js). The worker says on this console what went wrong,
+  // and asks before a new version takes over whether this page is still loading: it is not,
+  // since it has every file by now.
   function keepOffline() {
     if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      const said = e.data || {};
+      if (said.partygame === 'log') console.error(said.text);
+      else if (said.partygame === 'settled?' && e.ports[0]) e.ports[0].postMessage('settled');
+    });
     navigator.serviceWorker.register('sw.js?density=' + page.density).catch(
         (e) => console.warn('W/web: no offline copy (' + e + ')'));
   }
