@@ -159,6 +159,15 @@ std::string Options::usage(const char* program) {
 Options::Outcome Options::parse(int argc, const char* const* argv, Options& out,
                                 std::string& message) {
   out = Options();
+  // Help comes first: a bad option or value beside it does not hide it. Values are stepped
+  // over as the parse below takes them, so `--assets --help` still names a folder.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == kHelp || arg == "-h") return Outcome::Help;
+    const auto spec =
+        std::find_if(kTable.begin(), kTable.end(), [&](const Spec& s) { return s.name == arg; });
+    if (spec != kTable.end() && !spec->valueName.empty()) ++i;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::string_view name = arg;

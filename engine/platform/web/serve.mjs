@@ -20,7 +20,8 @@ const TYPES = {
 };
 
 // overrides: path -> Buffer (served instead) or null (404); `down` answers nothing at all;
-// `delay(path)` may hold an answer back for some milliseconds; `headers` go on every answer.
+// `delay(path)` may hold an answer back for some milliseconds, or until a promise it returns
+// settles; `headers` go on every answer.
 export function serve(dir, port = 0, host = '127.0.0.1') {
   const root = resolve(dir);
   const state = { overrides: new Map(), down: false, requests: [], delay: () => 0, headers: {} };
@@ -29,7 +30,8 @@ export function serve(dir, port = 0, host = '127.0.0.1') {
     state.requests.push(path);
     if (state.down) { req.socket.destroy(); return; }
     const wait = state.delay(path);
-    if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+    if (wait && typeof wait.then === 'function') await wait;
+    else if (wait > 0) await new Promise((r) => setTimeout(r, wait));
     const rel = path.endsWith('/') ? path + 'index.html' : path;
     let body = null;
     if (state.overrides.has(rel)) {
