@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/DrawList.h"
+#include "engine/Ref.h"
+#include "engine/Texture.h"
+#include "engine/render/FrameBatcher.h"
+#include "engine/render/Letterbox.h"
+
+namespace engine {
+
+// The sprite renderer over OpenGL ES 2 (and so WebGL 1): one dynamic vertex buffer, one
+// static index buffer, one draw call per batch of quads that share a texture. Design pixels
+// fill a letterboxed viewport of the drawable; the bars are black.
+//
+// Filling pixels is most of a frame's cost on a phone, so each call does the least its quads
+// need: no blending where they are opaque, and one of three fragment shaders (the picture,
+// the picture times the vertex colour, the colour alone). The draw list has already left out
+// what cannot be seen, the batcher cuts pictures to what shows of them and away what they
+// hide, and what stays the same from frame to frame is drawn from a backdrop (below).
+//
+// Alpha: the pictures come with straight alpha. They are premultiplied once at upload and
+// the vertex colour is premultiplied in the vertex shader, so blending is (ONE,
+// ONE_MINUS_SRC_ALPHA): linear filtering then never bleeds the colour of fully transparent
+// pixels into the edges of a picture.
+//
+// Every call needs the GL context current. init() and shutdown() pair up; the destructor
+// does no GL work, since the context may already be gone by then.
+class Gles2Renderer {
+ public:
+  Gles2Renderer() = default;
+  ~Gles2Renderer() = default;
+  Gles2Renderer(const Gles2Renderer&) = delete;
+  Gles2Renderer& operator=(const Gles2Renderer&) = delete;
+
+  // Compiles the shaders and makes the buffers; false (with a log line) when it cannot.
+  bool init();
+  // Frees everything on the GPU and lets go of the pictures it kept.
+  void shutdown();
+
+  // A frame in three steps: where it goes, what it shows (any number of lists, drawn in
+  // order), and the drawing.
+  void begin(Size design, int drawableWidth, int drawableHeight);
+  void add(const DrawList& list);
+  void end();
+  // Draws the last frame again from what the GPU still holds: after a buffer swap the back
+  // buffer's contents are undefined, and a screenshot needs them.
+  void redraw();
+  // Which shortcuts it takes (FrameBatcher::Shortcuts): none is the reference that the others
+  // are checked against. All by default.
+  void setShortcuts(FrameBatcher::Shortcuts shortcuts) { shortcuts_ = shortcuts; }
+
+  int drawableWidth() const { return drawableWidth_; }
+  // How many of the last frame's scene quads were drawn from the backdrop (see below).
+  size_t backdropQuads() const { return backdropQuads_; }
+  int drawableHeight() const { return drawableHeight_; }
+
+ private:
+  uint32_t nameOf(const Texture* texture);
+  uint32_t upload(Texture& texture);
+  void draw();
+  void setUpDrawing();
+  void drawCalls(const FrameBatcher::Draw* draws, size_t count, uint32_t quadBase);
+  // The backdrop: where the first quads of a frame's scene are the same as the last frame's
+  // and fill more than a screen's worth, they are drawn once into a picture of the viewport's
+  // size, and that picture stands in for them for as long as they stay the same. Read back
+  // pixel for pixel, it leaves every pixel as drawing them would.
+  void addScene(const DrawList& list);
+  bool prepareBackdrop();
+  void dropBackdrop();
+  static constexpr float kBackdropWorth = 1.25f;  // screens filled
+  struct Quads {
+    std::vector<const Texture*> textures;  // one a quad
+    std::vector<DrawVertex> vertices;
+  };
+  struct Backdrop : Quads {
+    uint32_t texture = 0, framebuffer = 0;
+    int width = 0, height = 0;
+    bool valid = false;  // holds what its quads draw
+  };
+  Backdrop backdrop_;
+  Quads last_;  // the last frame's scene
+  FrameBatcher backdropBatcher_;
+  bool sceneAdded_ = false;
+  size_t backdropQuads_ = 0;
+  bool fillBackdrop_ = false;  // drawn into it first, this frame
+
+  struct Program {
+    uint32_t id = 0;
+    int projection = -1;  // uniform locations
+    int sampler = -1;
+  };
+  static constexpr size_t kFills = 3;  // one program per FrameBatcher::Fill
+  bool ready_ = false;
+  FrameBatcher::Shortcuts shortcuts_ = FrameBatcher::Shortcuts::kAll;
+  Program programs_[kFills];
+  uint32_t vertexBuffer_ = 0;
+  uint32_t indexBuffer_ = 0;
+  uint32_t vertexCapacity_ = 0;  // in quads
+  uint32_t white_ = 0;
+  int maxTextureSize_ = 0;
+  Letterbox viewport_;
+  int drawableWidth_ = 0, drawableHeight_ = 0;
+  FrameBatcher batcher_;
+  // The pictures with a GPU copy. The list does not hold them: a picture that goes (the
+  // texture cache drops the pictures of a screen that was left) frees its GPU copy through
+  // the texture release hook, which takes it off the list.
+  static void onTextureGone(Texture& texture);
+  static Gles2Renderer* active_;
+  std::vector<Texture*> resident_;
+};
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#include "engine/render/Letterbox.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/SceneManager.h"
+
+namespace engine {
+
+Letterbox Letterbox::fit(Size design, int targetWidth, int targetHeight) {
+  Letterbox box;
+  box.design = design;
+  if (targetWidth <= 0 || targetHeight <= 0 || !(design.width > 0) || !(design.height > 0))
+    return box;
+  const double scale =
+      std::min(double(targetWidth) / design.width, double(targetHeight) / design.height);
+  // Rounded to whole pixels, the picture may be off its exact aspect by under a pixel; that
+  // is invisible, while a fractional viewport would blur every edge.
+  box.width = std::max(1, int(std::lround(design.width * scale)));
+  box.height = std::max(1, int(std::lround(design.height * scale)));
+  box.width = std::min(box.width, targetWidth);
+  box.height = std::min(box.height, targetHeight);
+  box.x = (targetWidth - box.width) / 2;
+  box.y = (targetHeight - box.height) / 2;
+  return box;
+}
+
+Vec2 Letterbox::toDesign(float px, float py) const {
+  if (width <= 0 || height <= 0) return {};
+  const float dx = (px - float(x)) * design.width / float(width);
+  const float dy = (py - float(y)) * design.height / float(height);
+  return {dx, design.height - dy};
+}
+
+bool Letterbox::contains(float px, float py) const {
+  return px >= float(x) && px < float(x + width) && py >= float(y) && py < float(y + height);
+}
+
+Size stageDesignSize(Size opened) {
+  const Size s = SceneManager::instance().winSize();
+  return s.width > 0 && s.height > 0 ? s : opened;
+}
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+// Where the design area lands in a target of whole pixels (a window or its drawable): the
+// largest rectangle of the design's aspect ratio, centred, with black bars on the other
+// sides. Pixel coordinates here have their origin top-left, as window systems count them;
+// design coordinates have theirs bottom-left.
+struct Letterbox {
+  int x = 0, y = 0;  // top-left corner of the picture in target pixels
+  int width = 0, height = 0;
+  Size design;
+
+  static Letterbox fit(Size design, int targetWidth, int targetHeight);
+
+  // The design point under a target pixel position; outside the picture it extrapolates, so
+  // a finger dragged into a bar keeps moving the same way.
+  Vec2 toDesign(float px, float py) const;
+  bool contains(float px, float py) const;
+};
+
+// The design area a platform draws now: the window's size in design pixels once the app has
+// laid its design on the view; until then the app's design size the platform was opened
+// with (PlatformConfig::design).
+Size stageDesignSize(Size opened);
+
+}  // namespace engine

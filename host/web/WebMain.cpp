@@ -1,0 +1,170 @@
+// The page's entry: the options come from the page's address (boot.js turns them into
+// arguments), read by the host's one table; the host sets the engine up and launches the
+// app, and the browser calls back once a frame. With a script the frames are fixed steps of
+// 1/60 s, played by the host's script player exactly as headless.
+#include <emscripten/emscripten.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/JavaBridge.h"
+#include "engine/Log.h"
+#include "engine/Texture.h"
+#include "engine/View.h"
+#include "engine/platform/web/WebPlatform.h"
+#include "host/Host.h"
+#include "host/JsonWriter.h"
+#include "host/SceneDump.h"
+#include "host/Script.h"
+
+extern "C" {
+void web_app_ended();
+void web_script_done(int ended);
+}
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "web";
+
+struct WebApp {
+  std::string dumpLine;
+  Script script;
+  std::optional<Host> host;
+  WebPlatform* platform = nullptr;
+  bool finished = false;
+};
+
+WebApp* gApp = nullptr;
+
+void finish() {
+  WebApp& app = *gApp;
+  if (app.finished) return;
+  app.finished = true;
+  emscripten_cancel_main_loop();
+  const bool ended = app.host->runner().ended();
+  if (app.host->scripted()) web_script_done(ended ? 1 : 0);
+  if (ended) web_app_ended();
+}
+
+// A script's frames are fixed steps, not the display's: as many run in one callback as fit
+// in most of a display frame, and the last of them is drawn.
+constexpr double kScriptBudgetMs = 12;
+
+void frame() {
+  WebApp& app = *gApp;
+  if (app.finished) return;
+  bool going = true;
+  if (app.host->scripted()) {
+    const double start = emscripten_get_now();
+    do {
+      going = app.host->frame();
+    } while (going && emscripten_get_now() - start < kScriptBudgetMs);
+  } else {
+    going = app.host->frame();
+  }
+  app.platform->flush();
+  if (!going) finish();
+}
+
+// A hidden page gets no frames, so what it must hear (the background) is applied at once.
+void wake() {
+  if (!gApp || gApp->finished || !gApp->host || gApp->host->scripted()) return;
+  if (!gApp->host->runner().pollInput()) finish();
+}
+
+}  // namespace
+}  // namespace engine
+
+// The browser's back button or gesture, from the page's history.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_back() {
+  using namespace engine;
+  if (!gApp || gApp->finished || !gApp->host || gApp->host->scripted()) return;
+  gApp->platform->back();
+  wake();
+}
+
+// The running scene as a "dump" line on the console, as a script's dump prints it: what a
+// test of the page or a developer at its console looks at.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_dump() {
+  using namespace engine;
+  if (!gApp || !gApp->host) return;
+  JsonObserver& json = gApp->host->json();
+  JsonWriter w(gApp->dumpLine);
+  json.openLine(w, "dump");
+  SceneDump::writeFields(w);
+  json.closeLine(w);
+}
+
+// The density of pictures the engine will want on a screen of this many pixels, among the
+// densities the page can offer (bit d-1 for density d), asked before the game starts so that
+// the page fetches only that density's pictures. The screen's design size is taken as the
+// game's launch makes it (the app's design width, the fixed-width rule), which the desktop
+// window assumes too; the engine then chooses among the densities present, which are the ones
+// fetched, so a guess that differs costs sharpness, never a picture.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_density_for(int width, int height, unsigned offered) {
+  using namespace engine;
+  const Size screen(float(std::max(width, 1)), float(std::max(height, 1)));
+  const Size design = fixedWidthDesignSize(screen, engineAppDesignSize().width);
+  const float scale = std::min(screen.width / design.width, screen.height / design.height);
+  return densityForScale(scale, offered);
+}
+
+// The top of the heap that malloc has taken from the module's memory so far: how much of the
+// memory the game uses, for the page's figures.
+extern "C" EMSCRIPTEN_KEEPALIVE size_t web_heap_top() {
+  return reinterpret_cast<size_t>(sbrk(0));
+}
+
+int main(int argc, char** argv) {
+  using namespace engine;
+  static WebApp app;
+  gApp = &app;
+  // The page's defaults: the canvas's pixels, and the lines only when asked for.
+  Options options;
+  options.screenWidth = options.screenHeight = 0;
+  options.printLines = false;
+  std::string message;
+  std::vector<std::string> leftOut;
+  Options::parse(argc, argv, options, message, Options::Reader::Page, &leftOut);
+  // A bad value is said once and left out: a page has no command line to send back to.
+  for (const std::string& why : leftOut) logWrite(kLogError, kTag, "%s: left out", why.c_str());
+
+  if (options.scriptFile) {
+    std::ifstream in(*options.scriptFile);
+    if (!in) {
+      logWrite(kLogError, kTag, "script '%s' cannot be read", options.scriptFile->c_str());
+      web_script_done(0);
+      return 2;
+    }
+    if (!app.script.parse(in, message)) {
+      logWrite(kLogError, kTag, "%s", message.c_str());
+      web_script_done(0);
+      return 2;
+    }
+  }
+
+  std::unique_ptr<WebPlatform> platform = createWebPlatform();
+  app.platform = platform.get();
+  if (options.screenWidth <= 0 || options.screenHeight <= 0)
+    platform->canvasPixels(options.screenWidth, options.screenHeight);
+  platform->setWake(&wake);
+
+  // The app's Java part is the page's host here.
+  JavaBridge::setCalls(&webJavaCalls());
+  const bool scripted = options.scriptFile.has_value();
+  app.host.emplace(std::move(options), std::move(platform), /*windowed=*/true);
+  // The resources are in the page's file system at /res.
+  if (!app.host->launch("")) return 1;
+  if (scripted) app.host->setScript(&app.script);
+  // Called back at the display's rate; the runner paces the game by the time that passed.
+  emscripten_set_main_loop(&frame, 0, 1);
+  return 0;
+}
