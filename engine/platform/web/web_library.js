@@ -175,6 +175,13 @@ mergeInto(LibraryManager.library, {
     HEAP32[hPtr >> 2] = h;
   },
 
+  // The canvas's top-left corner in the viewport, in CSS pixels.
+  web_canvas_origin: function(leftPtr, topPtr) {
+    var rect = Module.canvas.getBoundingClientRect();
+    HEAPF64[leftPtr >> 3] = rect.left;
+    HEAPF64[topPtr >> 3] = rect.top;
+  },
+
   web_device_pixel_ratio: function() {
     return window.devicePixelRatio || 1;
   },
@@ -192,6 +199,12 @@ mergeInto(LibraryManager.library, {
 
   web_app_ended: function() {
     if (Module.page) Module.page.appEnded();
+  },
+
+  // A start that cannot go on (a script that cannot be played, no WebGL): the page says so
+  // in plain words; the first failure reported is the one shown.
+  web_start_failed: function(kindPtr, detailPtr) {
+    if (Module.page) Module.page.startFailed(UTF8ToString(kindPtr), UTF8ToString(detailPtr));
   },
 
   web_script_done: function(ended) {
