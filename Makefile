@@ -84,18 +84,18 @@ web: export NODE_PATH := /usr/share/nodejs
 .PHONY: deps-web web web-play test-web bench-web
 
 deps-web: deps
-	@missing=$$(for p in emscripten chromium; do \
+	@missing=$$(for p in emscripten chromium pngquant optipng; do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
 	$(INSTALL_MISSING)
 
 web: deps-web
 	cmake --preset default
-	cmake --build --preset default --target game_assets -j $(JOBS)
+	cmake --build --preset default --target game_assets pngdiff -j $(JOBS)
 	emcmake cmake -S engine/platform/web -B build-emscripten -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-emscripten --target partygame -j $(JOBS)
 	python3 engine/platform/web/make_page.py --wasm build-emscripten --res build/res \
-	  --assets assets --out build-web
+	  --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
 
 web-play: web
 	node engine/platform/web/serve.mjs build-web 8000

@@ -198,6 +198,9 @@ mergeInto(LibraryManager.library, {
     if (Module.page) Module.page.scriptDone(!!ended);
   },
 
+  web_file_coming: function(pathPtr) {
+    return Module.page && Module.page.fileComing(UTF8ToString(pathPtr)) ? 1 : 0;
+  },
   web_files_pending: function() {
     return Module.page ? Module.page.filesPending() : 0;
   },
