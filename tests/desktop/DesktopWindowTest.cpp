@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/platform/desktop/AdBanner.h"
+#include "engine/render/AdBanner.h"
 #include "tests/desktop/Process.h"
 #include "tests/desktop/Shots.h"
 #include "tests/desktop/TestPictures.h"

@@ -19,7 +19,7 @@
 #include "bench/Scenarios.h"
 #include "engine/DrawList.h"
 #include "engine/SceneManager.h"
-#include "engine/platform/gles2/Gles2Renderer.h"
+#include "engine/render/Gles2Renderer.h"
 #include "screens/HelloWorld.h"
 
 using namespace engine;

@@ -8,11 +8,11 @@
 
 #include "engine/DrawList.h"
 #include "engine/Texture.h"
-#include "engine/platform/gles2/FrameBatcher.h"
-#include "engine/platform/gles2/Letterbox.h"
+#include "engine/render/FrameBatcher.h"
+#include "engine/render/Letterbox.h"
 #ifdef DESKTOP_HAVE_PLATFORM
-#include "engine/platform/desktop/AdBanner.h"
 #include "engine/platform/desktop/DesktopAudio.h"
+#include "engine/render/AdBanner.h"
 #endif
 
 using namespace engine;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Geometry.h"
-#include "engine/platform/gles2/Letterbox.h"
+#include "engine/render/Letterbox.h"
 #include "tests/desktop/TestPictures.h"
 
 namespace desktop_test {

@@ -11,7 +11,7 @@
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
-#include "engine/platform/host/Host.h"
+#include "host/Host.h"
 
 using namespace engine;
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/platform/host/JsonWriter.h"
+#include "host/JsonWriter.h"
 
 using engine::appendJsonNumber;
 using engine::appendJsonSeconds;

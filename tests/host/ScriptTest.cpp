@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/platform/host/Script.h"
+#include "host/Script.h"
 
 using engine::Script;
 using Kind = engine::ScriptCommand::Kind;

@@ -13,7 +13,7 @@
 #include "ads/AdmobHelper.h"
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
-#include "engine/platform/jvm/JvmHost.h"
+#include "host/jvm/JvmHost.h"
 #include "tests/java/RecordingObserver.h"
 
 using engine::JavaBridge;

@@ -5,7 +5,7 @@
 
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
-#include "engine/platform/jvm/JvmHost.h"
+#include "host/jvm/JvmHost.h"
 #include "tests/java/RecordingObserver.h"
 
 using engine::JvmHost;

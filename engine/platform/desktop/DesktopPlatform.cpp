@@ -15,9 +15,9 @@
 
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
-#include "engine/platform/desktop/AdBanner.h"
 #include "engine/platform/desktop/DesktopAudio.h"
-#include "engine/platform/gles2/Gles2Renderer.h"
+#include "engine/render/AdBanner.h"
+#include "engine/render/Gles2Renderer.h"
 
 namespace engine {
 namespace {

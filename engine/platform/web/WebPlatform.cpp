@@ -11,8 +11,8 @@
 
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
-#include "engine/platform/desktop/AdBanner.h"
-#include "engine/platform/gles2/Gles2Renderer.h"
+#include "engine/render/AdBanner.h"
+#include "engine/render/Gles2Renderer.h"
 
 extern "C" {
 int web_audio_init();

@@ -1,4 +1,4 @@
-#include "engine/platform/gles2/Gles2Renderer.h"
+#include "engine/render/Gles2Renderer.h"
 
 #include <GLES2/gl2.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/Runner.h"
-#include "engine/platform/host/JsonObserver.h"
-#include "engine/platform/host/Script.h"
+#include "host/JsonObserver.h"
+#include "host/Script.h"
 
 namespace engine {
 

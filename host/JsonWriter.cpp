@@ -1,4 +1,4 @@
-#include "engine/platform/host/JsonWriter.h"
+#include "host/JsonWriter.h"
 
 #include <algorithm>
 #include <charconv>

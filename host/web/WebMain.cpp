@@ -21,12 +21,12 @@
 #include "engine/Runner.h"
 #include "engine/Texture.h"
 #include "engine/View.h"
-#include "engine/platform/host/JsonObserver.h"
-#include "engine/platform/host/JsonWriter.h"
-#include "engine/platform/host/SceneDump.h"
-#include "engine/platform/host/Script.h"
-#include "engine/platform/host/ScriptPlayer.h"
 #include "engine/platform/web/WebPlatform.h"
+#include "host/JsonObserver.h"
+#include "host/JsonWriter.h"
+#include "host/SceneDump.h"
+#include "host/Script.h"
+#include "host/ScriptPlayer.h"
 
 extern "C" {
 void web_app_ended();

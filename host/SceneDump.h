@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/host/JsonWriter.h"
+#include "host/JsonWriter.h"
 
 namespace engine {
 

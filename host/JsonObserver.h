@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/Observer.h"
-#include "engine/platform/host/JsonWriter.h"
+#include "host/JsonWriter.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/platform/gles2/FrameBatcher.h"
+#include "engine/render/FrameBatcher.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/host/Options.h"
+#include "host/Options.h"
 
 #include <sys/stat.h>
 

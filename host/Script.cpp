@@ -1,4 +1,4 @@
-#include "engine/platform/host/Script.h"
+#include "host/Script.h"
 
 #include <cctype>
 #include <charconv>

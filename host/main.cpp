@@ -2,8 +2,8 @@
 
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
-#include "engine/platform/host/Host.h"
-#include "engine/platform/jvm/JvmHost.h"
+#include "host/Host.h"
+#include "host/jvm/JvmHost.h"
 
 #ifdef PARTYGAME_HAVE_DESKTOP
 #include "engine/platform/desktop/DesktopPlatform.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/jvm/JvmHost.h"
+#include "host/jvm/JvmHost.h"
 
 #include <jni.h>
 

@@ -8,10 +8,10 @@
 
 #include "engine/Runner.h"
 #include "engine/platform/Platform.h"
-#include "engine/platform/host/JsonObserver.h"
-#include "engine/platform/host/Options.h"
-#include "engine/platform/host/Script.h"
-#include "engine/platform/host/ScriptPlayer.h"
+#include "host/JsonObserver.h"
+#include "host/Options.h"
+#include "host/Script.h"
+#include "host/ScriptPlayer.h"
 
 namespace engine {
 

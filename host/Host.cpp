@@ -1,4 +1,4 @@
-#include "engine/platform/host/Host.h"
+#include "host/Host.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 
 #include "engine/Application.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
-#include "engine/platform/host/HostMode.h"
+#include "host/HostMode.h"
 
 namespace engine {
 namespace {

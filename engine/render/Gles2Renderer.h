@@ -6,8 +6,8 @@
 #include "engine/DrawList.h"
 #include "engine/Ref.h"
 #include "engine/Texture.h"
-#include "engine/platform/gles2/FrameBatcher.h"
-#include "engine/platform/gles2/Letterbox.h"
+#include "engine/render/FrameBatcher.h"
+#include "engine/render/Letterbox.h"
 
 namespace engine {
 

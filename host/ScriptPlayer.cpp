@@ -1,7 +1,7 @@
-#include "engine/platform/host/ScriptPlayer.h"
+#include "host/ScriptPlayer.h"
 
-#include "engine/platform/host/JsonWriter.h"
-#include "engine/platform/host/SceneDump.h"
+#include "host/JsonWriter.h"
+#include "host/SceneDump.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/platform/host/JsonObserver.h"
+#include "host/JsonObserver.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/platform/desktop/AdBanner.h"
+#include "engine/render/AdBanner.h"
 
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"

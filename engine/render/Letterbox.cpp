@@ -1,4 +1,4 @@
-#include "engine/platform/gles2/Letterbox.h"
+#include "engine/render/Letterbox.h"
 
 #include <algorithm>
 #include <cmath>

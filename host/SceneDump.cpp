@@ -1,4 +1,4 @@
-#include "engine/platform/host/SceneDump.h"
+#include "host/SceneDump.h"
 
 #include "engine/ImageButton.h"
 #include "engine/Layer.h"
