@@ -22,6 +22,7 @@
 #include "engine/Texture.h"
 #include "engine/View.h"
 #include "engine/platform/web/WebPlatform.h"
+#include "engine/render/Letterbox.h"
 #include "host/JsonObserver.h"
 #include "host/JsonWriter.h"
 #include "host/SceneDump.h"
@@ -164,10 +165,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_dump() {
 // the page fetches only that density's pictures. The screen's design size is taken as the
 // game's launch makes it (540 wide, the fixed-width rule), which the desktop window assumes
 // too; the engine then chooses among the densities present, which are the ones fetched, so a
-// guess that differs costs sharpness, never a picture.
+// guess that differs costs sharpness, never a picture. The design is the stage's: a
+// landscape canvas shows the game on its portrait stage.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_density_for(int width, int height, unsigned offered) {
   using namespace engine;
-  const Size screen(float(std::max(width, 1)), float(std::max(height, 1)));
+  const Stage stage = Stage::of(width, height);
+  const Size screen(float(stage.width), float(stage.height));
   const Size design = fixedWidthDesignSize(screen, 540);
   const float scale = std::min(screen.width / design.width, screen.height / design.height);
   return densityForScale(scale, offered);
@@ -205,10 +208,11 @@ int main(int argc, char** argv) {
   int w = app.options.screenWidth, h = app.options.screenHeight;
   if (w <= 0 || h <= 0) platform->canvasPixels(w, h);
   platform->setWake(&wake);
+  const Stage stage = Stage::of(w, h);
 
   Runner::Setup setup;
-  setup.screenWidth = w;
-  setup.screenHeight = h;
+  setup.screenWidth = stage.width;
+  setup.screenHeight = stage.height;
   setup.resourceRoot = "/res";
   setup.seed = app.options.seeded ? app.options.seed : clockSeed();
   setup.keepPixels = true;

@@ -226,6 +226,26 @@
     })));
   }
 
+  // ---- Held sideways --------------------------------------------------------------------
+  // The game keeps to its portrait stage in a landscape window; on a touch screen held
+  // sideways a line beside the stage says how to get the bigger picture.
+  function turnHint() {
+    const hint = document.createElement('div');
+    hint.id = 'turn';
+    hint.textContent = '\u21bb Turn the phone upright for a bigger game';
+    hint.style.cssText = 'position:fixed;left:2vw;top:50%;transform:translateY(-50%);' +
+        'max-width:24vw;display:none;color:#d5dde8;font:16px/1.35 sans-serif;text-align:center;' +
+        'pointer-events:none';
+    document.body.appendChild(hint);
+    const touch = matchMedia('(pointer: coarse)');
+    const update = () => {
+      hint.style.display = touch.matches && innerWidth > innerHeight ? 'block' : 'none';
+    };
+    addEventListener('resize', update);
+    update();
+  }
+  turnHint();
+
   // ---- The back key ---------------------------------------------------------------------
   // One history entry belongs to the game: leaving it (the back button or gesture) is the
   // back key, and it is put back after each press. When the app ends the page leaves it and
