@@ -250,6 +250,9 @@ TEST(Letterbox, KeepsTheDesignShapeCentredWithBarsOnTheSpareSides) {
       {{540, 960}, 540, 1200, {0, 120, 540, 960, {}}},   // tall: bars above and below
       {{540, 720}, 540, 960, {0, 120, 540, 720, {}}},    // a tablet's design in a phone window
       {{540, 960}, 0, 0, {0, 0, 0, 0, {}}},              // minimised to nothing
+      // A phone's canvas and the design made from it, whose height was rounded up: the
+      // picture fills the width (1081.4 pixels would leave a column of surround).
+      {{540, 1198}, 1082, 2399, {0, 0, 1082, 2399, {}}},
   };
   for (const Case& c : cases) {
     const Letterbox box = Letterbox::fit(c.design, c.w, c.h);

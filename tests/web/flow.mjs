@@ -1,6 +1,6 @@
 // The way through the game by touch that the play tests and the browser figures share: the
 // title, the choice, the count panel, and where a finger finds each item of a game.
-import { child } from './support.mjs';
+import { child, screenOf } from './support.mjs';
 
 export const SAFE = 3, HAZARDS = 2, N = SAFE + HAZARDS;
 
@@ -72,4 +72,29 @@ export async function fromChoice(g, card, safe = SAFE, hazards = HAZARDS) {
   for (let i = 0; i < safe; i++) await g.tap(290, cy + 95);
   for (let i = 0; i < hazards; i++) await g.tap(290, cy - 65);
   await g.tap(210, cy - 140);
+}
+
+// One game played out from its first screen: every safe item, then every hazard, one touch
+// each, until game over; then home, back to the choice screen. What the game's screen said
+// at the end is returned.
+export async function playToGameOver(g, name) {
+  const spec = GAMES[name];
+  await g.untilScene(spec.cls);
+  await g.wait(3.6);  // Ready and Start have passed: play is on
+  const layer = screenOf(await g.dump());
+  const order = layer.fields.drawOrder;
+  const boxes = areas(name, layer);
+  const { design } = await g.geometry();
+  const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
+  const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
+  for (const i of safe.concat(hazards)) {
+    await g.tap(...touchPoint(boxes, i, design));
+    await g.wait(0.8);
+  }
+  await g.wait(3.2);
+  const ended = screenOf(await g.dump());
+  const choices = g.scenes().filter((s) => s === 'GameScene').length;
+  await g.tap(330, Math.floor(design.h / 2) - 130);  // home
+  await g.until('the choice screen again', () => g.scenes().filter((s) => s === 'GameScene').length > choices);
+  return ended;
 }
