@@ -7,8 +7,10 @@
 // 4. the wasm heap after a play through all four games in one page;
 // 5. the start on a slow phone: the lab profile (150 ms latency, 1.6 Mbps down, the CPU
 //    slowed 4x), through Chromium's DevTools protocol.
+// 6. the look of the smaller pictures: the same screens with the pictures as built and as
+//    the page fetches them, compared level by level (build/tools/pngdiff).
 // `node bench/web/figures.mjs lab heap` takes only the sections named (frames, start,
-// drawing, heap, lab).
+// drawing, heap, lab, look).
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -221,6 +223,50 @@ if (wanted('lab')) {
   out.lab = { profile: LAB, runs, firstFrameMedian: m('firstFrame'), bytesMedian: m('bytes'),
               tapToChoiceMedian: m('tapToChoice'),
               budgets: { firstFrameMs: 5000, bytes: 1.0e6, tapToChoiceMs: 3000 } };
+}
+
+// --- 6. The look of the smaller pictures ---------------------------------------------------
+// The title, the choice screen and the count panel, once with the pictures the page fetches
+// and once with the pictures as the asset build made them (served in their place), each
+// screenshot taken once every animation has come to rest.
+if (wanted('look')) {
+  const { mkdtempSync, writeFileSync, readdirSync, statSync } = await import('node:fs');
+  const { tmpdir } = await import('node:os');
+  const dir = mkdtempSync(join(tmpdir(), 'partygame-look-'));
+  const asBuilt = (root, rel = '') => {
+    for (const n of readdirSync(join(root, rel))) {
+      const r = rel ? `${rel}/${n}` : n;
+      if (statSync(join(root, r)).isDirectory()) asBuilt(root, r);
+      else if (r.endsWith('.png')) server.overrides.set('/res/' + r, readFileSync(join(root, r)));
+    }
+  };
+  const shots = async (tag) => {
+    const ctx = await phone();
+    const g = await Game.open(ctx, server.url + '?log=1&seed=4');
+    await g.untilScene('HelloWorld');
+    await g.wait(3);
+    const files = [];
+    const take = async (name) => { const f = join(dir, `${tag}-${name}.png`); await g.page.screenshot({ path: f }); files.push([name, f]); };
+    await take('title');
+    const { h } = (await g.geometry()).design;
+    await g.tap(270, Math.floor(h / 3));
+    await g.untilScene('GameScene');
+    await g.wait(1.5);
+    await take('choice');
+    await g.tap(385, Math.floor((h - 150) / 4) * 3 - 10);
+    await g.wait(1.5);
+    await take('panel');
+    await ctx.closeAll();
+    return files;
+  };
+  const fetched = await shots('fetched');
+  for (const d of ['1x', '2x']) asBuilt(join(ROOT, 'build/res'), d);
+  const built = await shots('built');
+  for (const k of [...server.overrides.keys()]) if (k.startsWith('/res/')) server.overrides.delete(k);
+  out.look = fetched.map(([name, f], i) => ({ screen: name,
+    ...JSON.parse(execFileSync(join(ROOT, 'build/tools/pngdiff/pngdiff'), [built[i][1], f], { encoding: 'utf8' })) }));
+  writeFileSync(join(dir, 'README'), 'screenshots of bench/web/figures.mjs look\n');
+  out.lookShots = dir;
 }
 
 await server.close();

@@ -76,8 +76,8 @@ export async function fromChoice(g, card, safe = SAFE, hazards = HAZARDS) {
 
 // One game played out from its first screen: every safe item, then every hazard, one touch
 // each, until game over; then home, back to the choice screen. What the game's screen said
-// at the end is returned.
-export async function playToGameOver(g, name) {
+// at the end is returned; atGameOver, if given, is called while game over shows.
+export async function playToGameOver(g, name, atGameOver) {
   const spec = GAMES[name];
   await g.untilScene(spec.cls);
   await g.wait(3.6);  // Ready and Start have passed: play is on
@@ -93,6 +93,7 @@ export async function playToGameOver(g, name) {
   }
   await g.wait(3.2);
   const ended = screenOf(await g.dump());
+  if (atGameOver) await atGameOver();
   const choices = g.scenes().filter((s) => s === 'GameScene').length;
   await g.tap(330, Math.floor(design.h / 2) - 130);  // home
   await g.until('the choice screen again', () => g.scenes().filter((s) => s === 'GameScene').length > choices);
