@@ -76,8 +76,9 @@ bench: build
 clean:
 	rm -rf build build-release build-asan build-fuzz build-emscripten build-web
 
-# The browser build: the game compiled to WebAssembly by Debian's emscripten, the page put
-# together in build-web/ (engine/platform/web/make_page.py). Its JavaScript optimiser needs
+# The browser build: the same tree compiled to WebAssembly by Debian's emscripten (the
+# top-level CMakeLists.txt leaves out what a page has no use for), the page put together in
+# build-web/ (engine/platform/web/make_page.py). Its JavaScript optimiser needs
 # Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
 # brought one.
 web: export NODE_PATH := /usr/share/nodejs
@@ -92,8 +93,11 @@ deps-web: deps
 web: deps-web
 	cmake --preset default
 	cmake --build --preset default --target game_assets pngdiff -j $(JOBS)
-	emcmake cmake -S engine/platform/web -B build-emscripten -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-emscripten --target partygame -j $(JOBS)
+	@# A build folder configured from engine/platform/web (as it once was) is started afresh.
+	@grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)$$' build-emscripten/CMakeCache.txt || rm -rf build-emscripten
+	emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	cmake --build build-emscripten --target partygame link_checks -j $(JOBS)
 	python3 engine/platform/web/make_page.py --wasm build-emscripten --res build/res \
 	  --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
 

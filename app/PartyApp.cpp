@@ -15,14 +15,15 @@ PartyApp::~PartyApp() = default;
 bool PartyApp::onLaunchFinished() {
   engine::SceneManager& sm = engine::SceneManager::instance();
   engine::View* view = sm.view();
+  const engine::Size design = engineAppDesignSize();
   if (!view) {
     // Android brings its own view; only a platform without one gets this window-sized one.
     engine::Ref<engine::View> made =
-        engine::View::create("game", engine::Rect(0, 0, 540, 960), 1.0f);
+        engine::View::create("game", engine::Rect(0, 0, design.width, design.height), 1.0f);
     sm.setView(made);
     view = made.get();
   }
-  view->setDesignResolutionSize(540, 960, engine::ResolutionPolicy::FixedWidth);
+  view->setDesignResolutionSize(design.width, design.height, engine::ResolutionPolicy::FixedWidth);
   sm.setDisplayStats(false);
   sm.setAnimationInterval(1.0f / 60);
   setHomeScreen(&GameScene::createScene);
@@ -49,7 +50,11 @@ void PartyApp::initContextAttributes() {
   engine::View::setContextAttributes(a);
 }
 
-extern "C" void engineAppMain(JNIEnv* /*env*/) {
+engine::Size engineAppDesignSize() {
+  return {540, 960};
+}
+
+extern "C" void engineAppMain(engine::JavaEnv* /*env*/) {
   engine::logWrite(engine::kLogDebug, "main", "engineAppMain");
   engine::setSharedFieldsProvider(&writeSharedFields);
   // The one application object of the process: it registers itself with the engine on

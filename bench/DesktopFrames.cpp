@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   engine::PlatformConfig config;
   config.screenWidth = screenW;
   config.screenHeight = screenH;
+  config.design = engine::SceneManager::instance().winSize();
   if (!runner.openPlatform(config)) {
     std::fprintf(stderr, "the desktop platform could not be opened (no display?)\n");
     return 1;

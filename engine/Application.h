@@ -1,6 +1,7 @@
 #pragma once
 
-#include <jni.h>
+#include "engine/Geometry.h"
+#include "engine/JavaBridge.h"
 
 namespace engine {
 
@@ -35,4 +36,10 @@ class Application {
 
 // The start-up entry: the game defines it; the platform's library-load hook calls it once,
 // with the Java environment, before anything else.
-extern "C" void engineAppMain(JNIEnv* env);
+extern "C" void engineAppMain(engine::JavaEnv* env);
+
+// The game's design size: its window in design pixels, before the fixed-width rule fits it
+// to a screen. The game defines it beside its start-up entry, and it is the one place where
+// it is stated: the app lays it on the view at launch, and the host hands it to the platform,
+// which may need it earlier (a window's first shape, the pictures a page fetches).
+engine::Size engineAppDesignSize();

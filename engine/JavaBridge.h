@@ -1,39 +1,67 @@
 #pragma once
 
-#include <jni.h>
+#include <string>
 
 namespace engine {
+
+// The Java handles the bridge and the game's advert bridge are written against, in JNI's
+// shape (a thread's environment, a local reference to a class, a method's id) but declared
+// by the engine as opaque types of its own: the core and the browser build need no JDK
+// header. Only the JVM host includes <jni.h>, and it converts between these and the JDK's at
+// its one boundary. Nothing outside a host ever looks inside one.
+struct JavaEnv;
+struct JavaObject {
+  JavaObject() = delete;
+};
+struct JavaClass : JavaObject {};
+struct JavaMethod;
 
 // What a successful static-method lookup yields: the calling thread's Java environment, a
 // local reference to the class (the caller deletes it) and the method's id. The names are
 // kept so the call can be reported.
 struct JavaMethodInfo {
-  JNIEnv* env = nullptr;
-  jclass classID = nullptr;
-  jmethodID methodID = nullptr;
+  JavaEnv* env = nullptr;
+  JavaClass* classID = nullptr;
+  JavaMethod* methodID = nullptr;
   const char* classPath = "";
   const char* methodName = "";
   const char* signature = "";
 };
 
-// The bridge to the app's Java part: real JNI into the JVM that hosts (or is hosted by) the
-// process. The host hands over the JVM once it runs; with none, every lookup fails.
+// Where the bridge's calls land, provided by the host: the JVM host gives real JNI
+// (host/jvm/), the browser its page's host (engine/platform/web/). With none installed
+// every lookup fails, as it does without a JVM.
+class JavaCalls {
+ public:
+  virtual ~JavaCalls() = default;
+  // Finds a static method, filling info's env, classID and methodID. On failure: false with
+  // the reason in why, and no Java exception left pending.
+  virtual bool findStaticMethod(JavaMethodInfo& info, std::string& why) = 0;
+  // Calls a static void method with no arguments that findStaticMethod found. False when it
+  // failed (a Java exception, described in one log line and cleared).
+  virtual bool callStaticVoidMethod(const JavaMethodInfo& info) = 0;
+  virtual void deleteLocalRef(JavaEnv* env, JavaObject* ref) = 0;
+  // Whether the app's Java part shows its advert banner now: asked once a frame by a
+  // platform that draws a strip where the banner would be. False where it cannot be asked.
+  virtual bool adVisible() = 0;
+};
+
+// The bridge to the app's Java part, through the calls the host installed.
 class JavaBridge {
  public:
   // Looks up a static method by slash-separated class path, name and signature. On failure:
-  // clears the pending Java exception, writes one log line, reports the lookup to the
-  // observer and returns false.
+  // writes one log line, reports the lookup to the observer and returns false.
   static bool getStaticMethodInfo(JavaMethodInfo& info, const char* classPath,
                                   const char* methodName, const char* signature);
-  // Calls a static void method with no arguments. A Java exception thrown by the method is
-  // described in one log line and cleared, so no exception stays pending behind the bridge.
+  // Calls a static void method with no arguments and reports the call to the observer.
   static void callStaticVoidMethod(const JavaMethodInfo& info);
-  static void deleteLocalRef(JNIEnv* env, jobject ref);
+  static void deleteLocalRef(JavaEnv* env, JavaObject* ref);
+  // False with no calls installed.
+  static bool adVisible();
 
-  // Host side: the JVM in use (nullptr: none) and the environment of the main thread.
-  static void setJavaVM(JavaVM* vm);
-  static JavaVM* javaVM();
-  static JNIEnv* env();
+  // Host side: the calls in use (nullptr: none).
+  static void setCalls(JavaCalls* calls);
+  static JavaCalls* calls();
 };
 
 }  // namespace engine

@@ -69,7 +69,7 @@ bool Runner::openPlatform(const PlatformConfig& config) {
   return opened_;
 }
 
-Runner::Launch Runner::launch(StartupEntry entry, JNIEnv* env) {
+Runner::Launch Runner::launch(StartupEntry entry, JavaEnv* env) {
   entry(env);
   Application* app = Application::instance();
   if (!app) return Launch::NoApplication;
@@ -78,6 +78,7 @@ Runner::Launch Runner::launch(StartupEntry entry, JNIEnv* env) {
   config.screenWidth = setup_.screenWidth;
   config.screenHeight = setup_.screenHeight;
   config.attributes = View::contextAttributes();
+  config.design = setup_.appDesign;
   if (!openPlatform(config)) return Launch::PlatformFailed;
   app->onLaunchFinished();
   return Launch::Started;

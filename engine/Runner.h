@@ -1,7 +1,5 @@
 #pragma once
 
-#include <jni.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +7,7 @@
 
 #include "engine/DrawList.h"
 #include "engine/Geometry.h"
+#include "engine/JavaBridge.h"
 #include "engine/platform/Platform.h"
 
 namespace engine {
@@ -44,6 +43,8 @@ class Runner {
     // that builds its own scenes without the app (tests, benchmarks) gives it here, and it is
     // laid with the fixed-width policy.
     Size design;
+    // The app's design size (engineAppDesignSize), handed to the platform as it opens.
+    Size appDesign;
     // Sounds and vibrations reach the platform; off, only the observer hears of them (a
     // benchmark that draws in a window but measures no sound device).
     bool platformDevices = true;
@@ -71,8 +72,8 @@ class Runner {
   // the Java environment if there is one), the rendering context attributes, the platform
   // opened on the device's screen, then launch finished. The entry is handed in, as a
   // platform's library-load hook would call it, so that the engine links without a game.
-  using StartupEntry = void (*)(JNIEnv* env);
-  Launch launch(StartupEntry entry, JNIEnv* env);
+  using StartupEntry = void (*)(JavaEnv* env);
+  Launch launch(StartupEntry entry, JavaEnv* env);
   // Opens the platform on the set-up screen without launching an app (benchmarks that draw
   // their own scenes).
   bool openPlatform(const PlatformConfig& config);

@@ -65,13 +65,14 @@ bool Host::launch(const std::string& resourceDir) {
   s.resourceRoot = options_.assetsDir.empty() ? resourceDir + "/res" : options_.assetsDir;
   s.seed = options_.seed ? *options_.seed : clockSeed();
   s.density = options_.density;
+  s.appDesign = engineAppDesignSize();
   // Nothing draws headless: a picture's size is all that is needed of it.
   s.keepPixels = windowed_;
   s.draws = windowed_;
-  s.observer = &json_;
+  s.observer = options_.printLines ? &json_ : nullptr;
   runner_.setUp(s);
 
-  JNIEnv* env = nullptr;
+  JavaEnv* env = nullptr;
   if (!options_.noJava && setup_.startJava) {
     env = setup_.startJava(resourceDir + "/java");
     javaStarted_ = true;

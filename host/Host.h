@@ -1,7 +1,5 @@
 #pragma once
 
-#include <jni.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,14 +15,14 @@ namespace engine {
 
 // What the executable brings to the host: the window's platform and the app's Java part,
 // when the build has them. The host itself needs neither, so a build without a window or a
-// JVM (the browser's) links it as it is.
+// JVM (the browser's, host/web/WebMain.cpp) links it as it is.
 struct HostSetup {
   using PlatformFactory = std::unique_ptr<Platform> (*)();
   PlatformFactory createWindowPlatform = nullptr;
   // Starts a JVM on the class path and returns the main thread's environment, or null with
   // a log line when it cannot. Unset: this build has no Java part, and every Java call fails
   // as it does with --no-java.
-  JNIEnv* (*startJava)(const std::string& classPath) = nullptr;
+  JavaEnv* (*startJava)(const std::string& classPath) = nullptr;
   void (*stopJava)() = nullptr;
 };
 
@@ -32,8 +30,9 @@ struct HostSetup {
 // engine up for the device's screen (resources, random seed, view) through the runner,
 // starts the Java part, launches the app; then plays a script on fixed frames of 1/60 s, or
 // (in a window with no script) runs in real time until the window closes or the app ends.
-// A platform with a loop of its own calls run(); one that is called back per frame calls
-// frame() from its callback.
+// Every executable starts through it: the native ones through main() (host/main.cpp), the
+// page's through launch() and a frame() from each of the browser's callbacks
+// (host/web/WebMain.cpp).
 class Host {
  public:
   // The whole process: parses the options and the script, runs, cleans up. Returns the exit
@@ -66,6 +65,9 @@ class Host {
   void shutdown();
 
   Runner& runner() { return runner_; }
+  JsonObserver& json() { return json_; }
+  // A script is being played (setScript), rather than real time.
+  bool scripted() const { return player_.has_value(); }
 
  private:
   Options options_;

@@ -109,8 +109,64 @@ const std::array kTable = {
            o.monkeyEvents = events;
            return {};
          }},
+    Spec{"--log", "", "print the JSON Lines on the page's console",
+         [](std::string_view, Options& o) -> Result {
+           o.printLines = true;
+           return {};
+         }},
     Spec{kHelp, "", "this text (also -h)", [](std::string_view, Options&) -> Result { return {}; }},
 };
+
+// What the page's address can set; --log is the page's alone, since the command line always
+// prints its lines.
+constexpr std::array<std::string_view, 4> kPageReads = {"--screen", "--seed", "--script", "--log"};
+constexpr std::string_view kPageOnly = "--log";
+
+bool reads(Options::Reader reader, const Spec& s) {
+  if (reader == Options::Reader::CommandLine) return s.name != kPageOnly;
+  return std::find(kPageReads.begin(), kPageReads.end(), s.name) != kPageReads.end();
+}
+
+// The argument at i (and its value, which moves i on): Run when it was taken.
+Options::Outcome readArg(int argc, const char* const* argv, int& i, Options& out,
+                         std::string& message, Options::Reader reader) {
+  using Outcome = Options::Outcome;
+  const std::string_view arg = argv[i];
+  std::string_view name = arg;
+  std::optional<std::string_view> inlineValue;
+  if (arg.starts_with("--")) {
+    if (size_t eq = arg.find('='); eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+  }
+  auto refuse = [&](std::string_view why) {
+    message = std::string(name) + ": " + std::string(why);
+    return Outcome::Refused;
+  };
+  if (name == "-h") name = kHelp;
+  const auto spec = std::find_if(kTable.begin(), kTable.end(),
+                                 [&](const Spec& s) { return s.name == name && reads(reader, s); });
+  if (spec == kTable.end()) {
+    if (arg.starts_with("-")) return refuse("unknown option");
+    message = quoted(arg) + ": unexpected argument (the script is given with --script)";
+    return Outcome::Refused;
+  }
+
+  std::string_view value;
+  if (spec->valueName.empty()) {
+    if (inlineValue) return refuse("takes no value");
+  } else if (inlineValue) {
+    value = *inlineValue;
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  }
+  if (!spec->valueName.empty() && value.empty())
+    return refuse("needs a value " + std::string(spec->valueName));
+  if (Result why = spec->apply(value, out)) return refuse(*why);
+  if (spec->name == kHelp) return Outcome::Help;
+  return Outcome::Run;
+}
 
 }  // namespace
 
@@ -120,6 +176,7 @@ std::string Options::usage(const char* program) {
   size_t column = text.size();
   const size_t indent = column;
   for (const Spec& s : kTable) {
+    if (!reads(Reader::CommandLine, s)) continue;
     std::string item = " [" + std::string(s.name);
     if (!s.valueName.empty()) item += " " + std::string(s.valueName);
     item += "]";
@@ -134,8 +191,10 @@ std::string Options::usage(const char* program) {
 
   size_t width = 0;
   for (const Spec& s : kTable)
-    width = std::max(width, s.name.size() + (s.valueName.empty() ? 0 : s.valueName.size() + 1));
+    if (reads(Reader::CommandLine, s))
+      width = std::max(width, s.name.size() + (s.valueName.empty() ? 0 : s.valueName.size() + 1));
   for (const Spec& s : kTable) {
+    if (!reads(Reader::CommandLine, s)) continue;
     std::string head = "  " + std::string(s.name);
     if (!s.valueName.empty()) head += " " + std::string(s.valueName);
     head.resize(width + 4, ' ');
@@ -157,43 +216,15 @@ std::string Options::usage(const char* program) {
 }
 
 Options::Outcome Options::parse(int argc, const char* const* argv, Options& out,
-                                std::string& message) {
-  out = Options();
+                                std::string& message, Reader reader,
+                                std::vector<std::string>* leftOut) {
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    std::string_view name = arg;
-    std::optional<std::string_view> inlineValue;
-    if (arg.starts_with("--")) {
-      if (size_t eq = arg.find('='); eq != std::string_view::npos) {
-        name = arg.substr(0, eq);
-        inlineValue = arg.substr(eq + 1);
-      }
+    const Outcome outcome = readArg(argc, argv, i, out, message, reader);
+    if (outcome == Outcome::Refused && leftOut) {
+      leftOut->push_back(message);
+      continue;
     }
-    auto refuse = [&](std::string_view why) {
-      message = std::string(name) + ": " + std::string(why);
-      return Outcome::Refused;
-    };
-    if (name == "-h") name = kHelp;
-    const auto spec =
-        std::find_if(kTable.begin(), kTable.end(), [&](const Spec& s) { return s.name == name; });
-    if (spec == kTable.end()) {
-      if (arg.starts_with("-")) return refuse("unknown option");
-      message = quoted(arg) + ": unexpected argument (the script is given with --script)";
-      return Outcome::Refused;
-    }
-
-    std::string_view value;
-    if (spec->valueName.empty()) {
-      if (inlineValue) return refuse("takes no value");
-    } else if (inlineValue) {
-      value = *inlineValue;
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    }
-    if (!spec->valueName.empty() && value.empty())
-      return refuse("needs a value " + std::string(spec->valueName));
-    if (Result why = spec->apply(value, out)) return refuse(*why);
-    if (spec->name == kHelp) return Outcome::Help;
+    if (outcome != Outcome::Run) return outcome;
   }
   return Outcome::Run;
 }

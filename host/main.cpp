@@ -1,8 +1,8 @@
 #include <string>
 
-#include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "host/Host.h"
+#include "host/jvm/JniCalls.h"
 #include "host/jvm/JvmHost.h"
 
 #ifdef PARTYGAME_HAVE_DESKTOP
@@ -13,8 +13,8 @@ namespace {
 
 // The Android runtime hosts the native library on a device; here a JVM in the process
 // stands in for it.
-JNIEnv* startJava(const std::string& classPath) {
-  if (engine::JvmHost::start(classPath, {})) return engine::JavaBridge::env();
+engine::JavaEnv* startJava(const std::string& classPath) {
+  if (engine::JvmHost::start(classPath, {})) return engine::fromJni(engine::JvmHost::env());
   engine::logWrite(engine::kLogError, "host",
                    "the JVM did not start (class path %s); going on without Java",
                    classPath.c_str());

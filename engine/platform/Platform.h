@@ -18,6 +18,9 @@ struct PlatformConfig {
   int screenWidth = 1080;  // the device's screen in pixels
   int screenHeight = 1920;
   ContextAttributes attributes;
+  // The app's design size, before the app has laid it on the view: the shape a window opens
+  // in and the design drawn until then.
+  Size design;
   std::string title = "Party Game";
 };
 

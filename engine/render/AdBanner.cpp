@@ -1,56 +1,6 @@
 #include "engine/render/AdBanner.h"
 
-#include "engine/JavaBridge.h"
-#include "engine/Log.h"
-
 namespace engine {
-namespace {
-constexpr const char* kTag = "banner";
-constexpr const char* kActivity = "org/partygame/app/AppActivity";
-}  // namespace
-
-bool AdBanner::visible() {
-  JNIEnv* env = JavaBridge::env();
-  if (!env) return false;
-  if (!lookedUp_) {
-    // Looked up once: a missing class or method is said once, not sixty times a second.
-    lookedUp_ = true;
-    jclass local = env->FindClass(kActivity);
-    if (!local || env->ExceptionCheck()) {
-      env->ExceptionClear();
-      logWrite(kLogError, kTag, "%s not found: no banner strip", kActivity);
-      return false;
-    }
-    isAdVisible_ = env->GetStaticMethodID(local, "isAdVisible", "()Z");
-    if (!isAdVisible_ || env->ExceptionCheck()) {
-      env->ExceptionClear();
-      isAdVisible_ = nullptr;
-      logWrite(kLogError, kTag, "%s.isAdVisible()Z not found: no banner strip", kActivity);
-    } else {
-      class_ = static_cast<jclass>(env->NewGlobalRef(local));
-    }
-    env->DeleteLocalRef(local);
-  }
-  if (!class_) return false;
-  const jboolean shown = env->CallStaticBooleanMethod(class_, isAdVisible_);
-  if (env->ExceptionCheck()) {
-    env->ExceptionClear();
-    if (!callFailedSaid_) {
-      callFailedSaid_ = true;
-      logWrite(kLogError, kTag, "%s.isAdVisible() threw: no banner strip (said once)", kActivity);
-    }
-    return false;
-  }
-  return shown == JNI_TRUE;
-}
-
-void AdBanner::release() {
-  JNIEnv* env = JavaBridge::env();
-  if (env && class_) env->DeleteGlobalRef(class_);
-  class_ = nullptr;
-  isAdVisible_ = nullptr;
-  lookedUp_ = false;
-}
 
 const DrawList& AdBanner::strip(Size design) {
   if (!(builtFor_ == design) || strip_.quadCount() == 0) {

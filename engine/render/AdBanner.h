@@ -1,15 +1,13 @@
 #pragma once
 
-#include <jni.h>
-
 #include "engine/DrawList.h"
 #include "engine/Geometry.h"
 
 namespace engine {
 
 // Where the advert banner would be on a phone. The app's Java part keeps whether it is
-// shown (the same activity class the advert bridge calls); the window draws a plain strip in
-// its place, so a player sees when the banner would appear.
+// shown (JavaBridge::adVisible asks it); a platform that draws puts a plain strip in its
+// place, so a player sees when the banner would appear.
 class AdBanner {
  public:
   static constexpr float kWidth = 540;
@@ -20,12 +18,8 @@ class AdBanner {
   AdBanner(const AdBanner&) = delete;
   AdBanner& operator=(const AdBanner&) = delete;
 
-  // Asks the Java part, once a frame. Without a JVM there is no banner.
-  bool visible();
   // The strip for a design area, bottom-centred; built again only when the area changes.
   const DrawList& strip(Size design);
-  // Lets go of the Java class; call while the JVM still runs.
-  void release();
 
   // Colours of the strip, for whoever checks a picture of it.
   static constexpr Color4B kFill{32, 32, 40, 255};
@@ -34,10 +28,6 @@ class AdBanner {
   static void build(DrawList& out, Size design);
 
  private:
-  bool lookedUp_ = false;
-  bool callFailedSaid_ = false;
-  jclass class_ = nullptr;  // a global reference
-  jmethodID isAdVisible_ = nullptr;
   DrawList strip_;
   Size builtFor_;
 };

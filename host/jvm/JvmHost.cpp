@@ -1,13 +1,12 @@
 #include "host/jvm/JvmHost.h"
 
-#include <jni.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
+#include "host/jvm/JniCalls.h"
 
 namespace engine {
 namespace {
@@ -15,6 +14,7 @@ namespace {
 constexpr const char* kTag = "JvmHost";
 
 JavaVM* gVM = nullptr;
+JniCalls gCalls;
 // A process gets one JVM: once created (even if destroyed since) there is no second.
 bool gCreated = false;
 
@@ -80,19 +80,25 @@ bool JvmHost::start(const std::string& classPath, const std::vector<std::string>
     return false;
   }
   gVM = vm;
-  JavaBridge::setJavaVM(vm);
+  gCalls.setJavaVM(vm);
+  JavaBridge::setCalls(&gCalls);
   return true;
 }
 
 void JvmHost::stop() {
   if (!gVM) return;
-  JavaBridge::setJavaVM(nullptr);
+  JavaBridge::setCalls(nullptr);
+  gCalls.setJavaVM(nullptr);
   gVM->DestroyJavaVM();
   gVM = nullptr;
 }
 
 bool JvmHost::running() {
   return gVM != nullptr;
+}
+
+JNIEnv* JvmHost::env() {
+  return gCalls.env();
 }
 
 const std::string& JvmHost::messages() {

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <jni.h>
+
 #include <string>
 #include <vector>
 
 namespace engine {
 
-// Starts a JVM inside this process and hands it to the JavaBridge, standing in for the
-// Android runtime that hosts the native library on a device. HotSpot creates one JVM per
-// process, once: after stop() no other can be started.
+// Starts a JVM inside this process and installs its calls (real JNI) in the JavaBridge,
+// standing in for the Android runtime that hosts the native library on a device. HotSpot
+// creates one JVM per process, once: after stop() no other can be started.
 class JvmHost {
  public:
   // classPath: the directories (':'-separated) holding the app's classes. extraOptions are
@@ -17,6 +19,8 @@ class JvmHost {
   // Destroys the JVM (waiting for its non-daemon threads) and detaches the bridge from it.
   static void stop();
   static bool running();
+  // The main thread's Java environment; null when no JVM runs.
+  static JNIEnv* env();
   // Everything the JVM itself printed so far, -Xcheck:jni's warnings among it; it is echoed
   // to standard error as well. A snapshot taken on the calling thread.
   static const std::string& messages();

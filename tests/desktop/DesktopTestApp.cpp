@@ -209,7 +209,11 @@ class TestApp : public testing_support::TestApplication {
 
 }  // namespace
 
-extern "C" void engineAppMain(JNIEnv*) {
+engine::Size engineAppDesignSize() {
+  return testing_support::TestApplication::kDesign;
+}
+
+extern "C" void engineAppMain(engine::JavaEnv*) {
   // Static storage keeps the one application object until the process ends.
   static TestApp app;
 }

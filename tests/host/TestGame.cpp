@@ -166,7 +166,11 @@ std::unique_ptr<TestApp> gApp;
 
 }  // namespace
 
-extern "C" void engineAppMain(JNIEnv* env) {
+engine::Size engineAppDesignSize() {
+  return testing_support::TestApplication::kDesign;
+}
+
+extern "C" void engineAppMain(engine::JavaEnv* env) {
   logWrite(kLogDebug, "main", "engineAppMain %s", env ? "with Java" : "without Java");
   gApp = std::make_unique<TestApp>();
 }

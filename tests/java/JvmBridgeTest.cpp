@@ -13,6 +13,7 @@
 #include "ads/AdmobHelper.h"
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
+#include "host/jvm/JniCalls.h"
 #include "host/jvm/JvmHost.h"
 #include "tests/java/RecordingObserver.h"
 
@@ -41,7 +42,7 @@ class JvmBridge : public testing::Test {
     engine::setLogToStderr(false);
     AppActivityClassName = kAppActivity;
     messagesBefore_ = JvmHost::messages().size();
-    env_ = JavaBridge::env();
+    env_ = JvmHost::env();
     ASSERT_NE(env_, nullptr);
   }
 
@@ -89,11 +90,12 @@ TEST_F(JvmBridge, TheBannerStartsShownOnBothSides) {
 TEST_F(JvmBridge, LookupFillsTheInfoWithoutReporting) {
   JavaMethodInfo info;
   ASSERT_TRUE(JavaBridge::getStaticMethodInfo(info, kAppActivity, "isAdVisible", "()Z"));
-  EXPECT_EQ(info.env, JavaBridge::env());
+  EXPECT_EQ(engine::toJni(info.env), JvmHost::env());
   jclass expected = env_->FindClass(kAppActivity);
-  EXPECT_TRUE(env_->IsSameObject(info.classID, expected));
+  EXPECT_TRUE(env_->IsSameObject(engine::toJni(info.classID), expected));
   env_->DeleteLocalRef(expected);
-  EXPECT_EQ(info.methodID, env_->GetStaticMethodID(info.classID, "isAdVisible", "()Z"));
+  EXPECT_EQ(engine::toJni(info.methodID),
+            env_->GetStaticMethodID(engine::toJni(info.classID), "isAdVisible", "()Z"));
   EXPECT_STREQ(info.classPath, kAppActivity);
   EXPECT_STREQ(info.methodName, "isAdVisible");
   EXPECT_STREQ(info.signature, "()Z");
@@ -290,7 +292,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the JVM printed at start-up; failing\n");
     return 1;
   }
-  JNIEnv* env = JavaBridge::env();
+  JNIEnv* env = JvmHost::env();
   jclass activity = env->FindClass(kAppActivity);
   jmethodID isAdVisible =
       activity ? env->GetStaticMethodID(activity, "isAdVisible", "()Z") : nullptr;

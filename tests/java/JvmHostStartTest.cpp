@@ -16,7 +16,8 @@ TEST(JvmHostStart, AFailedStartSaysWhyAndIsNotRetried) {
   engine::setObserver(&rec);
   EXPECT_FALSE(JvmHost::start(PARTYGAME_JAVA_DIR, {"-Xcheck:jni", "-XX:+NoSuchFlagAnywhere"}));
   EXPECT_FALSE(JvmHost::running());
-  EXPECT_EQ(engine::JavaBridge::javaVM(), nullptr);
+  EXPECT_EQ(engine::JavaBridge::calls(), nullptr);
+  EXPECT_EQ(JvmHost::env(), nullptr);
   EXPECT_THAT(JvmHost::messages(), HasSubstr("NoSuchFlagAnywhere"));
   ASSERT_EQ(rec.lines.size(), 1u);
   EXPECT_EQ(rec.lines[0].priority, engine::kLogError);

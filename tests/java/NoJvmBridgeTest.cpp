@@ -25,8 +25,7 @@ class NoJvm : public testing::Test {
 };
 
 TEST_F(NoJvm, EveryLookupFailsWithOneLine) {
-  EXPECT_EQ(JavaBridge::javaVM(), nullptr);
-  EXPECT_EQ(JavaBridge::env(), nullptr);
+  EXPECT_EQ(JavaBridge::calls(), nullptr);
   struct Case {
     const char* classPath;
     const char* method;

@@ -14,6 +14,8 @@ namespace testing_support {
 class TestApplication : public engine::Application {
  public:
   explicit TestApplication(const char* tag) : tag_(tag) {}
+  // What each test app's engineAppDesignSize() answers.
+  static constexpr engine::Size kDesign{540, 960};
 
   void onEnterBackground() override {
     engine::logWrite(engine::kLogDebug, tag_, "background");
@@ -29,8 +31,10 @@ class TestApplication : public engine::Application {
   // over it.
   static void layDesign() {
     engine::SceneManager& sm = engine::SceneManager::instance();
-    if (!sm.view()) sm.setView(engine::View::create("game", engine::Rect(0, 0, 540, 960)));
-    sm.view()->setDesignResolutionSize(540, 960, engine::ResolutionPolicy::FixedWidth);
+    if (!sm.view())
+      sm.setView(engine::View::create("game", engine::Rect(0, 0, kDesign.width, kDesign.height)));
+    sm.view()->setDesignResolutionSize(kDesign.width, kDesign.height,
+                                       engine::ResolutionPolicy::FixedWidth);
     sm.setAnimationInterval(1.0f / 60);
   }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/platform/desktop/DesktopAudio.h"
@@ -58,6 +59,7 @@ class DesktopPlatform : public Platform {
   std::vector<SDL_GameController*> controllers_;
   Size screen_;         // the device's screen in pixels, as the command line gives it
   Size sizedFor_;       // the design size the window was last sized for
+  Size design_;         // the app's, as the platform was opened with it
   bool shown_ = false;  // shown at the first frame, once the design size is known
   bool firstFrameStamped_ = false;
   size_t peakPictureBytes_ = 0;  // the pictures' CPU and GPU copies, at the end of a frame
@@ -113,11 +115,6 @@ std::string displaySought() {
   return "DISPLAY is not set";
 }
 
-Size designSize() {
-  const Size s = SceneManager::instance().winSize();
-  return s.width > 0 && s.height > 0 ? s : Size(540, 960);
-}
-
 bool DesktopPlatform::open(const PlatformConfig& config) {
   if (window_) return true;
   SDL_SetMainReady();
@@ -152,11 +149,12 @@ bool DesktopPlatform::open(const PlatformConfig& config) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
   // Until the app has set its design resolution the view only knows the device's screen.
-  // The window starts as a 540-wide design of that screen would be, which is what the app
-  // asks for as a rule, so that it seldom has to change size at the first frame (where the
-  // design size is known for sure).
+  // The window starts as the app's design of that screen would be under the fixed-width rule,
+  // which is what the app asks for, so that it seldom has to change size at the first frame
+  // (where the design size is known for sure).
   screen_ = Size(float(std::max(config.screenWidth, 1)), float(std::max(config.screenHeight, 1)));
-  const Size shape = fixedWidthDesignSize(screen_, 540);
+  design_ = config.design;
+  const Size shape = design_.width > 0 ? fixedWidthDesignSize(screen_, design_.width) : screen_;
   window_ = SDL_CreateWindow(
       config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(shape.width),
       int(shape.height),
@@ -199,7 +197,6 @@ void DesktopPlatform::close() {
   for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
   controllers_.clear();
   audio_.close();
-  banner_.release();
   if (context_) {
     SDL_GL_MakeCurrent(window_, context_);
     renderer_.shutdown();
@@ -249,7 +246,7 @@ void DesktopPlatform::reportDrawable() {
 Letterbox DesktopPlatform::windowLetterbox() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  return Letterbox::fit(designSize(), w, h);
+  return Letterbox::fit(stageDesignSize(design_), w, h);
 }
 
 void DesktopPlatform::openController(int deviceIndex) {
@@ -372,7 +369,7 @@ bool DesktopPlatform::pollEvent(InputEvent& event) {
 
 void DesktopPlatform::present(const DrawList& frame) {
   if (!window_) return;
-  const Size design = designSize();
+  const Size design = stageDesignSize(design_);
   if (!shown_) {
     // The app has set its design resolution by its first frame: the window takes its size.
     if (!(design == sizedFor_)) fitWindowTo(design);
@@ -384,7 +381,7 @@ void DesktopPlatform::present(const DrawList& frame) {
   SceneManager::instance().setScreenPixels(Size(float(w), float(h)));
   renderer_.begin(design, w, h);
   renderer_.add(frame);
-  if (banner_.visible()) renderer_.add(banner_.strip(design));
+  if (JavaBridge::adVisible()) renderer_.add(banner_.strip(design));
   renderer_.end();
   TextureCache& pictures = SceneManager::instance().textureCache();
   if (const size_t bytes = pictures.residentBytes(); bytes > peakPictureBytes_) {

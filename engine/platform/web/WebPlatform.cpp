@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/InputQueue.h"
+#include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/render/AdBanner.h"
@@ -25,7 +26,6 @@ void web_audio_play_effect(const char* path, const uint8_t* data, int size, int 
 int web_vibrate(int milliseconds);
 void web_canvas_pixels(int* width, int* height);
 double web_device_pixel_ratio();
-int web_host_ad_visible();
 int web_files_pending();
 void web_waiting_for_files(int waiting);
 }
@@ -36,10 +36,6 @@ namespace {
 constexpr const char* kTag = "web";
 constexpr const char* kCanvas = "#canvas";
 
-Size designSize() {
-  const Size s = SceneManager::instance().winSize();
-  return s.width > 0 && s.height > 0 ? s : Size(540, 960);
-}
 
 class WebPlatformImpl : public WebPlatform {
  public:
@@ -77,8 +73,7 @@ class WebPlatformImpl : public WebPlatform {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   Gles2Renderer renderer_;
   const DrawList* pending_ = nullptr;  // the runner's, valid until it presents again
-  DrawList banner_;
-  Size bannerFor_;
+  AdBanner banner_;
   InputQueue queue_;
   Wake wake_ = nullptr;
   std::array<int, 16> down_{};
@@ -89,6 +84,7 @@ class WebPlatformImpl : public WebPlatform {
   bool audio_ = false;
   bool noVibrationSaid_ = false;
   int width_ = 1, height_ = 1;
+  Size design_;  // the app's, as the platform was opened with it
 };
 
 bool WebPlatformImpl::open(const PlatformConfig& config) {
@@ -116,6 +112,7 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
     return false;
   }
   SceneManager::instance().textureCache().setEvictUnused(true);
+  design_ = config.design;
 
   emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, onTouch);
   emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, onTouch);
@@ -145,7 +142,7 @@ void WebPlatformImpl::close() {
 }
 
 Letterbox WebPlatformImpl::letterbox() const {
-  return Letterbox::fit(designSize(), width_, height_);
+  return Letterbox::fit(stageDesignSize(design_), width_, height_);
 }
 
 bool WebPlatformImpl::isDown(int id) const {
@@ -282,16 +279,10 @@ void WebPlatformImpl::flush() {
   const DrawList& frame = *pending_;
   pending_ = nullptr;
   canvasPixels(width_, height_);
-  const Size design = designSize();
+  const Size design = stageDesignSize(design_);
   renderer_.begin(design, width_, height_);
   renderer_.add(frame);
-  if (web_host_ad_visible()) {
-    if (!(bannerFor_ == design) || banner_.quadCount() == 0) {
-      AdBanner::build(banner_, design);
-      bannerFor_ = design;
-    }
-    renderer_.add(banner_);
-  }
+  if (JavaBridge::adVisible()) renderer_.add(banner_.strip(design));
   renderer_.end();
 }
 

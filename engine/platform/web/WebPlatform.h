@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/JavaBridge.h"
 #include "engine/platform/Platform.h"
 
 namespace engine {
@@ -26,5 +27,9 @@ class WebPlatform : public Platform {
 };
 
 std::unique_ptr<WebPlatform> createWebPlatform();
+
+// The Java bridge's calls as the page's host answers them (the advert methods), for the
+// browser's entry to install.
+JavaCalls& webJavaCalls();
 
 }  // namespace engine
