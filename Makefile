@@ -82,7 +82,7 @@ clean:
 # Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
 # brought one.
 web: export NODE_PATH := /usr/share/nodejs
-.PHONY: deps-web web web-play test-web bench-web
+.PHONY: deps-web web web-play test-web bench-web soak-web
 
 deps-web: deps
 	@missing=$$(for p in emscripten chromium pngquant optipng; do \
@@ -112,10 +112,18 @@ test-web: web
 	cd tests/web && node --test --test-concurrency=4 .
 
 # The browser's figures (docs/PERFORMANCE.md): the engine's frames in WebAssembly beside the
-# native benchmarks, the start, the drawing at 1080x1920, the heap over four games.
+# native benchmarks, the start, the drawing at 1080x1920, the heap over four games, the start
+# on a slow phone (the lab profile) and the look of the smaller pictures.
 bench-web: export NODE_PATH := /usr/share/nodejs
 bench-web: web
 	cmake --build build-emscripten --target partygame_bench -j $(JOBS)
-	cmake --build --preset default --target benchmarks partygame -j $(JOBS)
+	cmake --build --preset default --target benchmarks partygame pngdiff -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund
 	node bench/web/figures.mjs
+
+# Ten minutes of random touches in Chromium (bench/web/soak.mjs; SOAK_MINUTES=N for another
+# length): no page error, the heaps flat, the game still answering at the end.
+SOAK_MINUTES ?= 10
+soak-web: web
+	cd tests/web && npm ci --no-audit --no-fund
+	node bench/web/soak.mjs $(SOAK_MINUTES)
