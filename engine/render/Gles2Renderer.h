@@ -60,7 +60,6 @@ class Gles2Renderer {
  private:
   uint32_t nameOf(const Texture* texture);
   uint32_t upload(Texture& texture);
-  static uint32_t link(const char* fragmentSource);
   void draw();
   void setUpDrawing();
   void drawCalls(const FrameBatcher::Draw* draws, size_t count, uint32_t quadBase);

@@ -1,8 +1,6 @@
 #include "engine/platform/desktop/DesktopPlatform.h"
 
-#define SDL_MAIN_HANDLED
 #include <GLES2/gl2.h>
-#include <SDL.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -16,59 +14,11 @@
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
-#include "engine/platform/desktop/DesktopAudio.h"
-#include "engine/render/AdBanner.h"
-#include "engine/render/Gles2Renderer.h"
+#include "engine/platform/desktop/DesktopPlatformImpl.h"
 
 namespace engine {
+namespace desktop {
 namespace {
-
-constexpr const char* kTag = "desktop";
-
-class DesktopPlatform : public Platform {
- public:
-  ~DesktopPlatform() override { close(); }
-  const char* name() const override { return "desktop"; }
-  bool open(const PlatformConfig& config) override;
-  void close() override;
-  bool pollEvent(InputEvent& event) override;
-  void present(const DrawList& frame) override;
-  double now() override;
-  bool screenshot(const std::string& pngPath) override;
-
-  void playMusic(const SoundData& sound, bool loop) override { audio_.playMusic(sound, loop); }
-  void stopMusic() override { audio_.stopMusic(); }
-  void playEffect(const SoundData& sound, bool loop, float pitch, float pan, float gain) override {
-    audio_.playEffect(sound, loop, pitch, pan, gain);
-  }
-  void vibrate(float seconds) override;
-
- private:
-  bool translate(const SDL_Event& e, InputEvent& out);
-  void fitWindowTo(Size design);
-  void reportDrawable();
-  Letterbox windowLetterbox() const;
-  void openController(int deviceIndex);
-
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-  bool sdlStarted_ = false;
-  Gles2Renderer renderer_;
-  DesktopAudio audio_;
-  AdBanner banner_;
-  std::vector<SDL_GameController*> controllers_;
-  Size screen_;         // the device's screen in pixels, as the command line gives it
-  Size sizedFor_;       // the design size the window was last sized for
-  Size design_;         // the app's, as the platform was opened with it
-  bool shown_ = false;  // shown at the first frame, once the design size is known
-  bool firstFrameStamped_ = false;
-  size_t peakPictureBytes_ = 0;  // the pictures' CPU and GPU copies, at the end of a frame
-  int peakDensity_ = 0;          // their density then
-  bool fingerDown_ = false;
-  bool minimised_ = false;
-  bool backgroundPending_ = false;
-  Vec2 lastFinger_;
-};
 
 // With PARTYGAME_FIRST_FRAME_STAMP set, the first frame handed to the window system is marked
 // by one line on standard error with the wall clock, so that start-up can be measured from
@@ -114,6 +64,8 @@ std::string displaySought() {
     return std::string("the Wayland display ") + w + " could not be opened";
   return "DISPLAY is not set";
 }
+
+}  // namespace
 
 bool DesktopPlatform::open(const PlatformConfig& config) {
   if (window_) return true;
@@ -249,124 +201,6 @@ Letterbox DesktopPlatform::windowLetterbox() const {
   return Letterbox::fit(stageDesignSize(design_), w, h);
 }
 
-void DesktopPlatform::openController(int deviceIndex) {
-  if (!SDL_IsGameController(deviceIndex)) return;
-  if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) {
-    controllers_.push_back(c);
-    logWrite(kLogInfo, kTag, "game controller %s%s", SDL_GameControllerName(c),
-             SDL_GameControllerHasRumble(c) ? " (rumbles for vibration)" : "");
-  }
-}
-
-bool DesktopPlatform::translate(const SDL_Event& e, InputEvent& out) {
-  using Type = InputEvent::Type;
-  out = InputEvent();
-  switch (e.type) {
-    case SDL_QUIT:
-      out.type = Type::Quit;
-      return true;
-    case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT) {
-        const Letterbox box = windowLetterbox();
-        // The bars are not part of the device's screen: a press there touches nothing.
-        if (!box.contains(float(e.button.x), float(e.button.y))) return false;
-        fingerDown_ = true;
-        lastFinger_ = box.toDesign(float(e.button.x), float(e.button.y));
-        out.type = Type::TouchDown;
-        out.location = lastFinger_;
-        return true;
-      }
-      return false;
-    case SDL_MOUSEMOTION:
-      if (!fingerDown_) return false;
-      lastFinger_ = windowLetterbox().toDesign(float(e.motion.x), float(e.motion.y));
-      out.type = Type::TouchMove;
-      out.location = lastFinger_;
-      return true;
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.button == SDL_BUTTON_LEFT && fingerDown_) {
-        fingerDown_ = false;
-        lastFinger_ = windowLetterbox().toDesign(float(e.button.x), float(e.button.y));
-        out.type = Type::TouchUp;
-        out.location = lastFinger_;
-        return true;
-      }
-      if (e.button.button == SDL_BUTTON_X1) {
-        out.type = Type::Back;
-        return true;
-      }
-      return false;
-    case SDL_KEYUP:
-      // Android reports its back key when it is let go of; so do we.
-      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
-          e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
-        out.type = Type::Back;
-        return true;
-      }
-      return false;
-    case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          out.type = Type::Quit;
-          return true;
-        // A window can also be hidden without being minimised (unmapped by the window
-        // manager, or with no window manager at all): either way nobody sees the game.
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-          if (minimised_ || !shown_) return false;
-          minimised_ = true;
-          // A finger cannot stay on a screen that went away: it is lifted first.
-          if (fingerDown_) {
-            fingerDown_ = false;
-            backgroundPending_ = true;
-            out.type = Type::TouchUp;
-            out.location = lastFinger_;
-            return true;
-          }
-          out.type = Type::Background;
-          return true;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN:
-          if (!minimised_) return false;
-          minimised_ = false;
-          out.type = Type::Foreground;
-          return true;
-        default:
-          return false;
-      }
-    case SDL_CONTROLLERDEVICEADDED:
-      openController(e.cdevice.which);
-      return false;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      for (size_t i = 0; i < controllers_.size(); ++i) {
-        SDL_Joystick* j = SDL_GameControllerGetJoystick(controllers_[i]);
-        if (j && SDL_JoystickInstanceID(j) == e.cdevice.which) {
-          SDL_GameControllerClose(controllers_[i]);
-          controllers_.erase(controllers_.begin() + long(i));
-          break;
-        }
-      }
-      return false;
-    default:
-      return false;
-  }
-}
-
-bool DesktopPlatform::pollEvent(InputEvent& event) {
-  if (!window_) return false;
-  if (backgroundPending_) {
-    backgroundPending_ = false;
-    event = InputEvent();
-    event.type = InputEvent::Type::Background;
-    return true;
-  }
-  SDL_Event e;
-  while (SDL_PollEvent(&e))
-    if (translate(e, event)) return true;
-  return false;
-}
-
 void DesktopPlatform::present(const DrawList& frame) {
   if (!window_) return;
   const Size design = stageDesignSize(design_);
@@ -432,17 +266,10 @@ bool DesktopPlatform::screenshot(const std::string& pngPath) {
   return true;
 }
 
-void DesktopPlatform::vibrate(float seconds) {
-  logWrite(kLogInfo, kTag, "vibrate %.1f s", double(seconds));
-  const Uint32 ms = Uint32(std::clamp(seconds, 0.0f, 60.0f) * 1000.0f);
-  for (SDL_GameController* c : controllers_)
-    if (SDL_GameControllerHasRumble(c)) SDL_GameControllerRumble(c, 0xC000, 0xFFFF, ms);
-}
-
-}  // namespace
+}  // namespace desktop
 
 std::unique_ptr<Platform> createDesktopPlatform() {
-  return std::make_unique<DesktopPlatform>();
+  return std::make_unique<desktop::DesktopPlatform>();
 }
 
 }  // namespace engine

@@ -1,0 +1,91 @@
+// The pictures' GPU copies: uploaded at first use, premultiplied, and freed when the picture
+// goes.
+#include <cstddef>
+
+#include "engine/Log.h"
+#include "engine/render/Gles2.h"
+#include "engine/render/Gles2Renderer.h"
+
+namespace engine {
+
+using namespace gles2;
+
+namespace gles2 {
+
+GLuint makeTexture(int width, int height, const uint8_t* rgba) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Pictures of any size: ES 2 allows those only without mipmaps and clamped.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return name;
+}
+
+}  // namespace gles2
+
+Gles2Renderer* Gles2Renderer::active_ = nullptr;
+
+void Gles2Renderer::onTextureGone(Texture& texture) {
+  Gles2Renderer* r = active_;
+  if (!r || texture.gpuHandle == 0) return;
+  const GLuint name = texture.gpuHandle;
+  glDeleteTextures(1, &name);
+  texture.gpuHandle = 0;
+  // Its name may come back for another picture: what was drawn with it is no longer known.
+  // Pictures go when their screen is left, and the backdrop's memory goes with them.
+  r->dropBackdrop();
+  r->last_.textures.clear();
+  for (size_t i = 0; i < r->resident_.size(); ++i) {
+    if (r->resident_[i] != &texture) continue;
+    r->resident_[i] = r->resident_.back();
+    r->resident_.pop_back();
+    break;
+  }
+}
+
+uint32_t Gles2Renderer::upload(Texture& texture) {
+  const int w = texture.width(), h = texture.height();
+  // Decoded only now that it is drawn. The GPU copy is all that is drawn from: the CPU copy
+  // leaves the picture here, and is premultiplied where it lies rather than copied.
+  const bool decoded = texture.ensurePixels();
+  std::vector<uint8_t> px = texture.takePixels();
+  GLuint name = 0;
+  if (!decoded || px.size() != texture.byteSize() || w <= 0 || h <= 0) {
+    logWrite(kLogError, kTag, "picture %s: cannot be decoded, drawn in magenta",
+             texture.name().c_str());
+    const uint8_t magenta[4] = {255, 0, 255, 255};
+    name = makeTexture(1, 1, magenta);
+  } else {
+    if (w > maxTextureSize_ || h > maxTextureSize_)
+      logWrite(kLogWarn, kTag, "picture %s: %dx%d is over this GPU's limit of %d",
+               texture.name().c_str(), w, h, maxTextureSize_);
+    // Premultiplied once here, so that blending and filtering are right (see the header).
+    // A picture of one colour samples the same from a single pixel (the draw list draws it
+    // as its colour once it is known to be one), so only that pixel goes to the GPU.
+    const size_t bytes = texture.isFlat() ? 4 : px.size();
+    for (size_t i = 0; i < bytes; i += 4) {
+      const unsigned a = px[i + 3];
+      if (a == 255) continue;
+      for (size_t c = 0; c < 3; ++c) px[i + c] = uint8_t((px[i + c] * a + 127) / 255);
+    }
+    name = texture.isFlat() ? makeTexture(1, 1, px.data()) : makeTexture(w, h, px.data());
+  }
+  texture.gpuHandle = name;
+  resident_.push_back(&texture);
+  return name;
+}
+
+uint32_t Gles2Renderer::nameOf(const Texture* texture) {
+  if (!texture) return white_;
+  if (texture->gpuHandle) return texture->gpuHandle;
+  // The draw list only reads its pictures; the upload is the one place that writes to one
+  // (its handle, and dropping the CPU copy), and the picture itself was never made const.
+  return upload(const_cast<Texture&>(*texture));
+}
+
+}  // namespace engine
