@@ -78,7 +78,9 @@ clean:
 
 # The browser build: the same tree compiled to WebAssembly by Debian's emscripten (the
 # top-level CMakeLists.txt leaves out what a page has no use for), the page put together in
-# build-web/ (engine/platform/web/make_page.py). Its JavaScript optimiser needs
+# build-web/ (engine/platform/web/make_page.py: the pictures go in as pngquant's palette
+# copies where build/tools/pngdiff finds them looking the same, else packed tighter by
+# optipng). Its JavaScript optimiser needs
 # Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
 # brought one.
 web: export NODE_PATH := /usr/share/nodejs

@@ -40,6 +40,7 @@ try {
       const s = await sample(Date.now() - start);
       samples.push(s);
       screens.add(s.screen);
+      console.error(JSON.stringify(s));
       next += SAMPLE_MS;
     }
     const r = random();
@@ -65,12 +66,14 @@ try {
 
   // Still answering: the back key leads from wherever the game is to the end of the app.
   let presses = 0;
-  while (!(await g.page.evaluate(() => partyPage.ended)) && presses < 8) {
+  // Once the app has ended the page leaves for the entry before it.
+  const over = () => g.page.evaluate(() => !window.partyPage || partyPage.ended).catch(() => true);
+  while (!(await over()) && presses < 8) {
     await g.page.keyboard.press('Escape');
     presses++;
     await g.page.waitForTimeout(2500);
   }
-  const ended = await g.page.evaluate(() => partyPage.ended);
+  const ended = await over();
   if (!ended) failures.push(`the game did not answer the back key at the end (${presses} presses)`);
   if (g.errors.length) failures.push(`page errors: ${g.errors.join('; ')}`);
   const half = samples.filter((s) => s.minute <= minutes / 2), late = samples.filter((s) => s.minute > minutes / 2);
