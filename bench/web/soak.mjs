@@ -60,7 +60,7 @@ try {
     }
     touches++;
     await new Promise((r2) => setTimeout(r2, 100 + random() * 300));
-    screens.add(await g.page.evaluate(() => Module.UTF8ToString(Module._web_screen())));
+    if (touches % 10 === 0) screens.add(await g.page.evaluate(() => Module.UTF8ToString(Module._web_screen())));
   }
   samples.push(await sample(Date.now() - start));
 

@@ -30,16 +30,21 @@
       if (method === 'showAd') page.adVisible = true;
       else if (method === 'hideAd') page.adVisible = false;
       else return false;
-      page.events.push({kind: 'host', method: method});
+      record({kind: 'host', method: method});
       return true;
     },
-    onAudio(e) { page.events.push(e); },
-    onVibrate(ms) { page.events.push({kind: 'vibrate', ms: ms}); },
+    onAudio(e) { record(e); },
+    onVibrate(ms) { record({kind: 'vibrate', ms: ms}); },
     showWaiting(waiting) { waitingForFiles = waiting; showProgress(); },
     appEnded() { page.ended = true; leave(); },
     scriptDone(ended) { page.done = {ended: ended}; },
   };
   window.partyPage = page;
+  // The latest events only: a page played for hours must not grow with every sound.
+  function record(e) {
+    if (page.events.length >= 4096) page.events.splice(0, 1024);
+    page.events.push(e);
+  }
 
   // ---- Loading -------------------------------------------------------------------------
   // The files come in groups, one group after the other (files.json says which): the title's
@@ -159,9 +164,11 @@
 
   // The engine says which density it wants (web_density_for) only once the module is in; the
   // title's pictures are asked for beside the module, at the density a 540-wide design of
-  // this screen most likely takes, and asked for again should the engine want another.
-  function likelyDensity(w, densities) {
-    const scale = w / 540, wanted = scale > 2.5 ? 3 : scale > 1.25 ? 2 : 1;
+  // this screen's portrait stage most likely takes, and asked for again should the engine
+  // want another.
+  function likelyDensity(w, h, densities) {
+    const stageWidth = w * 4 <= h * 3 ? w : h * 9 / 16;
+    const scale = stageWidth / 540, wanted = scale > 2.5 ? 3 : scale > 1.25 ? 2 : 1;
     return densities.reduce((best, d) => Math.abs(d - wanted) < Math.abs(best - wanted) ? d : best);
   }
   function filesOf(files, density, groups, inputWaitsFor) {
@@ -179,7 +186,7 @@
 
   list.then(({densities, files, groups, inputWaitsFor}) => {
     const [w, h] = screenPixels();
-    let ofGroup = filesOf(files, likelyDensity(w, densities), groups, inputWaitsFor);
+    let ofGroup = filesOf(files, likelyDensity(w, h, densities), groups, inputWaitsFor);
     let firstIn = fetchGroup(ofGroup(0));
     return moduleReady.then(() => {
       // The pictures are of the density the engine asks for; the sounds are every device's.
@@ -187,7 +194,7 @@
       page.density = Module._web_density_for(w, h, offered);
       Module.FS.mkdirTree('/res/' + page.density + 'x');
       Module._web_files_init();
-      if (page.density !== likelyDensity(w, densities)) {
+      if (page.density !== likelyDensity(w, h, densities)) {
         ofGroup = filesOf(files, page.density, groups, inputWaitsFor);
         firstIn = fetchGroup(ofGroup(0));
       }
