@@ -92,6 +92,21 @@ deps-web: deps
 	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
 	$(INSTALL_MISSING)
 
+# The other two browser engines the tests play the page in, each under Xvfb (in PACKAGES):
+# Firefox, driven over WebDriver BiDi, and WebKitGTK, driven by its WebKitWebDriver through
+# its MiniBrowser. Web Audio runs only with a sound device: the tests start PulseAudio with a
+# sink that plays into nothing. WebKit plays through GStreamer, whose base and good plugins
+# decode the game's WAV and MP3 sounds.
+WEB_ENGINES := firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
+  pulseaudio
+
+.PHONY: deps-web-engines
+deps-web-engines: deps
+	@missing=$$(for p in $(WEB_ENGINES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); missing=$$(echo $$missing); \
+	$(INSTALL_MISSING)
+
 web: deps-web
 	cmake --preset default
 	cmake --build --preset default --target game_assets pngdiff -j $(JOBS)
@@ -103,12 +118,22 @@ web: deps-web
 	python3 engine/platform/web/make_page.py --wasm build-emscripten --res build/res \
 	  --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
 
-web-play: web
-	node engine/platform/web/serve.mjs build-web 8000
+# The page server's library (serve-static), pinned by engine/platform/web/package-lock.json.
+.PHONY: deps-serve
+deps-serve: deps-web
+	cd engine/platform/web && npm ci --no-audit --no-fund
 
-# The browser tests (tests/web): Debian's Chromium driven by playwright-core, pinned by the
-# lock file; the headless executable is the reference for the scripts' lines.
-test-web: web
+# `make web-play HOST=0.0.0.0` serves to the local network and prints the address a phone
+# opens; PORT=N another port.
+HOST ?= 127.0.0.1
+PORT ?= 8000
+web-play: web deps-serve
+	node engine/platform/web/serve.mjs build-web $(PORT) $(HOST)
+
+# The browser tests (tests/web): Debian's Chromium driven by playwright-core, the whole
+# suite; Firefox and WebKit each a smoke suite (tests/web/engines.test.mjs). The drivers are
+# pinned by the lock file; the headless executable is the reference for the scripts' lines.
+test-web: web deps-serve deps-web-engines
 	cmake --build --preset default --target partygame -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && node --test --test-concurrency=4 .
@@ -117,7 +142,7 @@ test-web: web
 # native benchmarks, the start, the drawing at 1080x1920, the heap over four games, the start
 # on a slow phone (the lab profile) and the look of the smaller pictures.
 bench-web: export NODE_PATH := /usr/share/nodejs
-bench-web: web
+bench-web: web deps-serve
 	cmake --build build-emscripten --target partygame_bench -j $(JOBS)
 	cmake --build --preset default --target benchmarks partygame pngdiff -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund

@@ -28,6 +28,7 @@
 extern "C" {
 void web_app_ended();
 void web_script_done(int ended);
+void web_start_failed(const char* kind, const char* detail);
 }
 
 namespace engine {
@@ -144,11 +145,13 @@ int main(int argc, char** argv) {
     std::ifstream in(*options.scriptFile);
     if (!in) {
       logWrite(kLogError, kTag, "script '%s' cannot be read", options.scriptFile->c_str());
+      web_start_failed("script", "the script could not be read");
       web_script_done(0);
       return 2;
     }
     if (!app.script.parse(in, message)) {
       logWrite(kLogError, kTag, "%s", message.c_str());
+      web_start_failed("script", message.c_str());
       web_script_done(0);
       return 2;
     }
@@ -165,7 +168,10 @@ int main(int argc, char** argv) {
   const bool scripted = options.scriptFile.has_value();
   app.host.emplace(std::move(options), std::move(platform), /*windowed=*/true);
   // The resources are in the page's file system at /res.
-  if (!app.host->launch("")) return 1;
+  if (!app.host->launch("")) {
+    web_start_failed("start", "the game could not be started");
+    return 1;
+  }
   if (scripted) app.host->setScript(&app.script);
   // Called back at the display's rate; the runner paces the game by the time that passed.
   emscripten_set_main_loop(&frame, 0, 1);

@@ -132,6 +132,9 @@ describe('the phone around the game', { concurrency: true }, () => {
         select: getComputedStyle(document.body).userSelect, touch: getComputedStyle(document.getElementById('canvas')).touchAction,
       }));
       assert.deepEqual(view, { scroll: [0, 0], scale: 1, select: 'none', touch: 'none' });
+      // ... while the viewport leaves zoom to the reader, as accessibility audits ask.
+      const viewport = await g.page.evaluate(() => document.querySelector('meta[name=viewport]').content);
+      assert.doesNotMatch(viewport, /maximum-scale|user-scalable/);
       await cdp.detach();
     } finally {
       await ctx.closeAll();
@@ -147,6 +150,61 @@ describe('the phone around the game', { concurrency: true }, () => {
       await g.untilScene('GameScene');
     } finally {
       await desk.closeAll();
+    }
+  });
+
+  // A notch of 100 CSS pixels: a touch or a click that missed the canvas's place would miss
+  // the start button by more than its height.
+  for (const by of ['touch', 'mouse']) {
+    test(`on a phone with a notch and a home bar the game keeps to the safe area, and a ${by} lands`, async () => {
+      const ctx = await phone();
+      try {
+        const page = await ctx.newPage();
+        const cdp = await ctx.newCDPSession(page);
+        await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 100, bottom: 34, left: 0, right: 0 } });
+        const g = new Game(page);
+        await page.goto(server.url + '?log=1');
+        await g.untilScene('HelloWorld');
+        const box = await page.evaluate(() => {
+          const r = document.getElementById('canvas').getBoundingClientRect();
+          return [r.left, r.top, r.width, r.height];
+        });
+        assert.deepEqual(box, [0, 100, PHONE.width, PHONE.height - 100 - 34]);
+        const { canvas, dpr } = await g.geometry();
+        assert.deepEqual(canvas, { w: Math.round(PHONE.width * dpr), h: Math.round((PHONE.height - 134) * dpr) });
+        // Under the notch and the home bar is the page, not the game.
+        const png = PNG.read(await page.screenshot());
+        const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor.match(/\d+/g).map(Number));
+        assert.deepEqual(png.pixel(100, 20).slice(0, 3), bg);
+        assert.deepEqual(png.pixel(100, png.height - 20).slice(0, 3), bg);
+        const { h } = (await g.geometry()).design;
+        const start = await g.toPage(270, Math.floor(h / 3));
+        if (by === 'touch') await page.touchscreen.tap(start.x, start.y);
+        else await page.mouse.click(start.x, start.y);
+        await g.untilScene('GameScene');
+        await cdp.detach();
+      } finally {
+        await ctx.closeAll();
+      }
+    });
+  }
+
+  test('the engine\'s debug lines reach the console only with log=1', async () => {
+    const ctx = await phone();
+    try {
+      const said = {};
+      for (const address of ['', '?log=1']) {
+        const g = await Game.open(ctx, server.url + address);
+        await g.page.waitForFunction(() => partyPage.timing.firstFrame);
+        await g.page.waitForTimeout(500);
+        // The engine's own lines ("D/tag: text") and the JSON lines; the browser says its own.
+        said[address] = g.warnings.filter((w) => /^[A-Z]\//.test(w)).concat(g.lines.map((l) => l.type));
+        await g.page.close();
+      }
+      assert.deepEqual(said[''], []);
+      assert.ok(said['?log=1'].includes('D/main: engineAppMain'), said['?log=1'].join('; '));
+    } finally {
+      await ctx.closeAll();
     }
   });
 

@@ -52,6 +52,42 @@ export function touchPoint(boxes, i, design) {
   throw new Error(`item ${i} is wholly covered`);
 }
 
+// A game from its Ready to game over: its items read from a dump, each touched where a
+// finger finds it, the safe ones first, a moment after each. `first` is called once the items
+// are known, before any touch (a test looks at the play there, or touches some itself, and
+// returns how many of the items in order it has touched).
+export async function playOut(g, game, first) {
+  await g.wait(3.6);  // Ready and Start have passed: play is on
+  const layer = screenOf(await g.dump());
+  const order = layer.fields.drawOrder;
+  const boxes = areas(game, layer);
+  const { design } = await g.geometry();
+  const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
+  const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
+  const items = safe.concat(hazards);
+  const done = first ? await first({ layer, boxes, design, safe, hazards }) : 0;
+  for (const i of items.slice(done)) {
+    await g.tap(...touchPoint(boxes, i, design));
+    await g.wait(0.8);
+  }
+  await g.wait(3.2);
+  return { layer, ended: screenOf(await g.dump()), items };
+}
+
+// One game played out from its first screen until game over, then home, back to the choice
+// screen. What the game's screen said at the end is returned; atGameOver, if given, is
+// called while game over shows.
+export async function playToGameOver(g, name, atGameOver) {
+  await g.untilScene(GAMES[name].cls);
+  const { ended } = await playOut(g, name);
+  if (atGameOver) await atGameOver();
+  const { design } = await g.geometry();
+  const choices = g.scenes().filter((s) => s === 'GameScene').length;
+  await g.tap(330, Math.floor(design.h / 2) - 130);  // home
+  await g.until('the choice screen again', () => g.scenes().filter((s) => s === 'GameScene').length > choices);
+  return ended;
+}
+
 // Title -> game choice -> a card -> panel: SAFE and HAZARDS -> OK, all by touch.
 export async function toTheGame(g, card, safe = SAFE, hazards = HAZARDS) {
   const { h } = (await g.geometry()).design;
@@ -74,28 +110,51 @@ export async function fromChoice(g, card, safe = SAFE, hazards = HAZARDS) {
   await g.tap(210, cy - 140);
 }
 
-// One game played out from its first screen: every safe item, then every hazard, one touch
-// each, until game over; then home, back to the choice screen. What the game's screen said
-// at the end is returned; atGameOver, if given, is called while game over shows.
-export async function playToGameOver(g, name, atGameOver) {
-  const spec = GAMES[name];
-  await g.untilScene(spec.cls);
-  await g.wait(3.6);  // Ready and Start have passed: play is on
-  const layer = screenOf(await g.dump());
-  const order = layer.fields.drawOrder;
-  const boxes = areas(name, layer);
-  const { design } = await g.geometry();
-  const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
-  const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
-  for (const i of safe.concat(hazards)) {
-    await g.tap(...touchPoint(boxes, i, design));
-    await g.wait(0.8);
-  }
-  await g.wait(3.2);
-  const ended = screenOf(await g.dump());
-  if (atGameOver) await atGameOver();
-  const choices = g.scenes().filter((s) => s === 'GameScene').length;
-  await g.tap(330, Math.floor(design.h / 2) - 130);  // home
-  await g.until('the choice screen again', () => g.scenes().filter((s) => s === 'GameScene').length > choices);
-  return ended;
+// The script that every browser engine plays beside headless with one seed: through the
+// choice and the panel into the radish game (two safe radishes, one fish), a few pulls to
+// game over, the background and back, a screenshot, home, and the back key on
+// the choice screen, which ends the app.
+export const PARITY_SCRIPT = `wait 3
+tap 270 320
+wait 1.5
+tap 385 596
+wait 1.5
+tap 290 575
+tap 290 575
+tap 290 415
+tap 210 340
+wait 3.6
+dump
+tap 230 745
+wait 0.5
+tap 125 340
+wait 0.5
+tap 455 185
+tap 260 505
+wait 0.3
+background
+wait 1
+foreground
+wait 0.5
+shot game.png
+dump
+wait 3
+tap 330 350
+wait 1.5
+dump
+key back
+wait 1
+`;
+
+// What only one platform says: the renderer's line (a window or a canvas has one), the
+// screenshot's line, which each platform words for itself, and the one line of a browser
+// without vibration (Firefox, WebKit).
+export function platformOnly(line) {
+  return line.type === 'log' && (line.tag === 'gles2' || /^screenshot /.test(line.text) ||
+                                 (line.tag === 'web' && /^vibration not available/.test(line.text)));
 }
+// The lines both sides must print alike, as text.
+export function sharedLines(lines) {
+  return lines.filter((l) => !platformOnly(l)).map((l) => JSON.stringify(l));
+}
+

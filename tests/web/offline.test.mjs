@@ -41,7 +41,6 @@ test('installable, and a second visit plays the title and a game with the networ
 
     // The server is gone; a new visit (options in the address too) comes from the copy.
     server.down = true;
-    const seen = server.requests.length;
     const again = new Game(first.page);
     await first.page.reload();
     await again.untilScene('HelloWorld');
@@ -57,7 +56,7 @@ test('installable, and a second visit plays the title and a game with the networ
     const dump = await again.dump();
     assert.equal(dump.scene.children.find((c) => c.class).class, 'RadishScene');
     assert.deepEqual(again.of('log').filter((l) => l.priority >= 6), [], 'no picture or sound went missing');
-    assert.ok(server.requests.length >= seen, 'the page did try the network');
+    assert.ok(await again.page.evaluate(() => !!navigator.serviceWorker.controller), 'the offline copy served the visit');
     assert.deepEqual(again.errors, []);
   } finally {
     server.down = false;

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { areas, GAMES, HAZARDS, N, SAFE, toTheGame, touchPoint } from './flow.mjs';
+import { GAMES, HAZARDS, playOut, SAFE, toTheGame, touchPoint } from './flow.mjs';
 import { Game, menuWith, phone, PAGE_DIR, screenOf, serve } from './support.mjs';
 
 let server;
@@ -55,34 +55,21 @@ describe('played by touch on a phone', { concurrency: true }, () => {
         await g.untilScene('HelloWorld');
         await toTheGame(g, spec.card);
         await g.untilScene(spec.cls);
-        await g.wait(3.6);  // Ready and Start have passed: play is on
-        const layer = screenOf(await g.dump());
-        assert.equal(layer.class, spec.cls);
-        assert.equal(Number(layer.fields.playState), 1);
-        assert.deepEqual([layer.fields.safeCount, layer.fields.hazardCount], [SAFE, HAZARDS]);
-        const order = layer.fields.drawOrder;
-        const boxes = areas(name, layer);
-        const { design } = await g.geometry();
-        const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
-        const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
-        const playShot = await shot(g);
-
-        let revealed = safe.concat(hazards);
-        if (name === 'radish') {
+        let playShot;
+        const { layer, ended, items } = await playOut(g, name, async ({ layer, boxes, design, safe }) => {
+          assert.equal(layer.class, spec.cls);
+          assert.equal(Number(layer.fields.playState), 1);
+          assert.deepEqual([layer.fields.safeCount, layer.fields.hazardCount], [SAFE, HAZARDS]);
+          playShot = await shot(g);
+          if (name !== 'radish') return 0;
           // Two fingers at once are two touches: both radishes come up.
           await g.multiTap([touchPoint(boxes, safe[0], design), touchPoint(boxes, safe[1], design)]);
           await g.wait(0.3);
-          revealed = revealed.slice(2);
-        }
-        for (const i of revealed) {
-          await g.tap(...touchPoint(boxes, i, design));
-          await g.wait(0.8);
-        }
-        await g.wait(3.2);
-        const ended = screenOf(await g.dump());
+          return 2;
+        });
         const taps = g.warnings.filter((t) => t.includes('touch'));
         assert.equal(ended.fields.hazardsFound, HAZARDS,
-                     `after revealing ${revealed} of order ${order}: ${JSON.stringify(ended.fields)} ${taps}`);
+                     `after revealing ${items} of order ${layer.fields.drawOrder}: ${JSON.stringify(ended.fields)} ${taps}`);
         assert.equal(Number(ended.fields.playState), 0);
         const h = (await g.geometry()).design.h;
         const panel = menuWith(ended, { egg: 32, radish: 37, dog: 37, balloon: 63 }[name]);

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { serve } from '../../engine/platform/web/serve.mjs';
+import { serve as servePage } from '../../engine/platform/web/serve.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const PAGE_DIR = process.env.PARTYGAME_WEB_DIR || join(ROOT, 'build-web');
@@ -26,7 +26,8 @@ function chromiumPath() {
   return path;
 }
 
-export { serve };
+// The page server as the game is served, remembering the last requests for the tests.
+export const serve = (dir, options = {}) => servePage(dir, { log: 20000, ...options });
 
 // A fresh profile each time, so no earlier run's service worker or cache is found. A
 // laptop's window: phone({ viewport, dpr: 1, desktop: true }).
@@ -84,6 +85,8 @@ export class Game {
   async until(what, test, timeout = 20000) {
     const end = Date.now() + timeout;
     for (;;) {
+      // A page whose driver cannot stream the console hands on what it said when asked.
+      if (this.page.pull) await this.page.pull();
       const v = await test();
       if (v) return v;
       if (Date.now() > end) {
@@ -121,7 +124,7 @@ export class Game {
   // Design coordinates (origin bottom-left) to CSS pixels of the page, through the letterbox
   // the platform uses: the canvas's pixels hold the largest picture of the design's shape.
   async toPage(x, y) {
-    const { design, canvas, dpr } = await this.geometry();
+    const { design, canvas, dpr, at } = await this.geometry();
     const scale = Math.min(canvas.w / design.w, canvas.h / design.h);
     // Short of a side by under a design pixel, the picture fills it.
     const fill = (n, whole) => Math.min(whole, whole - n < scale ? whole : n);
@@ -131,7 +134,7 @@ export class Game {
     // The centre of the device pixel that holds the point.
     const px = Math.floor(bx + x * bw / design.w) + 0.5;
     const py = Math.floor(by + (design.h - y) * bh / design.h) + 0.5;
-    return { x: px / dpr, y: py / dpr };
+    return { x: at.x + px / dpr, y: at.y + py / dpr };
   }
 
   async geometry() {
@@ -140,11 +143,12 @@ export class Game {
       const [w, h] = d.shared.winSize;
       this.design = { w, h };
     }
-    const c = await this.page.evaluate(() => ({
-      w: document.getElementById('canvas').width, h: document.getElementById('canvas').height,
-      dpr: devicePixelRatio,
-    }));
-    return { design: this.design, canvas: { w: c.w, h: c.h }, dpr: c.dpr };
+    // Where the canvas stands on the page: inside the safe area, clear of a notch.
+    const c = await this.page.evaluate(() => {
+      const canvas = document.getElementById('canvas'), r = canvas.getBoundingClientRect();
+      return { w: canvas.width, h: canvas.height, dpr: devicePixelRatio, x: r.left, y: r.top };
+    });
+    return { design: this.design, canvas: { w: c.w, h: c.h }, dpr: c.dpr, at: { x: c.x, y: c.y } };
   }
 
   // By touch, or by the mouse's left button where the page has no touch screen.

@@ -25,9 +25,11 @@ void web_audio_play_effect(const char* path, const uint8_t* data, int size, int 
                            float pan, float gain);
 int web_vibrate(int milliseconds);
 void web_canvas_pixels(int* width, int* height);
+void web_canvas_origin(double* left, double* top);
 double web_device_pixel_ratio();
 int web_files_pending();
 void web_waiting_for_files(int waiting);
+void web_start_failed(const char* kind, const char* detail);
 }
 
 namespace engine {
@@ -103,6 +105,7 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
   if (context_ <= 0) {
     logWrite(kLogError, kTag, "no WebGL context (error %d)", int(context_));
+    web_start_failed("webgl", "no WebGL context");
     context_ = 0;
     return false;
   }
@@ -205,9 +208,13 @@ EM_BOOL WebPlatformImpl::onTouch(int type, const EmscriptenTouchEvent* e, void* 
 EM_BOOL WebPlatformImpl::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
   auto& p = *static_cast<WebPlatformImpl*>(self);
   if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && !p.mouseDown_) return EM_FALSE;
   const double dpr = web_device_pixel_ratio();
-  // The canvas covers the viewport from its top-left corner.
-  const float px = float(e->clientX * dpr), py = float(e->clientY * dpr);
+  // The mouse is followed over the whole window, so its place is the viewport's; the canvas
+  // keeps to a phone's safe area, which need not start at the viewport's corner.
+  double left = 0, top = 0;
+  web_canvas_origin(&left, &top);
+  const float px = float((e->clientX - left) * dpr), py = float((e->clientY - top) * dpr);
   const Letterbox box = p.letterbox();
   using Type = InputEvent::Type;
   switch (type) {
@@ -217,7 +224,6 @@ EM_BOOL WebPlatformImpl::onMouse(int type, const EmscriptenMouseEvent* e, void* 
       p.push(Type::TouchDown, 0, box.toDesign(px, py));
       return EM_TRUE;
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
-      if (!p.mouseDown_) return EM_FALSE;
       p.push(Type::TouchMove, 0, box.toDesign(px, py));
       return EM_TRUE;
     case EMSCRIPTEN_EVENT_MOUSEUP:

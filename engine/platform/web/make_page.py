@@ -12,6 +12,7 @@
   sw.js                      the service worker, with the list of every file to keep
 
 usage: make_page.py --wasm DIR --res DIR --assets DIR --out DIR [--pngdiff EXE [--cache DIR]]
+       make_page.py --stamp DIR     (the version of a folder whose files were changed by hand)
 """
 import argparse
 import concurrent.futures
@@ -120,35 +121,89 @@ def make_icons(assets, out):
         sys.exit(f"make_page: {art_path} has no <svg viewBox>")
     body = art[tag.end():art.rindex("</svg>")]
     os.makedirs(os.path.join(out, "icons"), exist_ok=True)
-    icons = []
-    for size, purpose in ((192, "any"), (512, "any"), (512, "maskable")):
+
+    def draw(name, size, corner):
         # The art sits inside the middle 60 %, which a maskable icon's mask never cuts.
         inner = int(size * 0.6)
         at = (size - inner) // 2
-        corner = 0 if purpose == "maskable" else size // 6
         wrapper = (
             f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}">'
             f'<rect width="{size}" height="{size}" rx="{corner}" fill="{THEME}"/>'
             f'<svg x="{at}" y="{at}" width="{inner}" height="{inner}" viewBox="{box.group(1)}" '
             f'preserveAspectRatio="xMidYMid meet">{body}</svg></svg>'
         )
-        name = f"icons/icon-{size}{'-maskable' if purpose == 'maskable' else ''}.png"
         subprocess.run(["rsvg-convert", "--format=png", "--output", os.path.join(out, name)],
                        input=wrapper.encode(), check=True)
+
+    icons = []
+    for size, purpose in ((192, "any"), (512, "any"), (512, "maskable")):
+        name = f"icons/icon-{size}{'-maskable' if purpose == 'maskable' else ''}.png"
+        draw(name, size, 0 if purpose == "maskable" else size // 6)
         icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
                       "purpose": purpose})
+    # iOS's home screen takes a square of 180 pixels and rounds its corners itself: a
+    # transparent corner would be black there.
+    draw("icons/apple-touch-icon.png", 180, 0)
     return icons
+
+
+def stamp(out):
+    """Writes sw.js with the version: every file's path, density and content hash. The
+    worker keeps a file whose hash it already has and fetches the others, so an update moves
+    only what changed; the version is the hash of that list, so any changed file changes
+    sw.js, which is what a browser compares to find an update. The sizes in files.json are
+    brought up to date first, since files.json is one of the files."""
+    with open(os.path.join(out, "files.json")) as f:
+        listing = json.load(f)
+    for entry in listing["files"]:
+        entry["size"] = os.path.getsize(os.path.join(out, "res", entry["path"]))
+    with open(os.path.join(out, "files.json"), "w") as f:
+        json.dump(listing, f, indent=0)
+
+    # A picture of another density than the device's is never read there, so each entry says
+    # its density (0: every device keeps it). The page is kept as its folder's address, the
+    # one a player opens.
+    kept = []
+    for root, _, names in sorted(os.walk(out)):
+        for n in sorted(names):
+            rel = os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/")
+            if rel == "sw.js":
+                continue
+            parts = rel.split("/")
+            density = DENSITY.fullmatch(parts[1]) if parts[0] == "res" and len(parts) > 2 else None
+            with open(os.path.join(root, n), "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            kept.append(["./" if rel == "index.html" else rel,
+                         int(density.group(1)) if density else 0, digest])
+    kept.sort()
+    with open(os.path.join(HERE, "page", "sw.js")) as f:
+        sw = f.read()
+    # The worker's own code is part of the version, so a new worker never writes into the
+    # cache that the running one reads.
+    version = hashlib.sha256(sw.encode() + json.dumps(kept).encode()).hexdigest()[:16]
+    sw = sw.replace("__VERSION__", version).replace(
+        "__FILES__", "[\n  " + ",\n  ".join(json.dumps(k) for k in kept) + "\n]")
+    with open(os.path.join(out, "sw.js"), "w") as f:
+        f.write(sw)
+    return kept
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--wasm", required=True, help="folder with partygame.js and partygame.wasm")
-    ap.add_argument("--res", required=True, help="the native build's resource folder")
-    ap.add_argument("--assets", required=True, help="the sources of the pictures")
-    ap.add_argument("--out", required=True)
+    ap.add_argument("--wasm", help="folder with partygame.js and partygame.wasm")
+    ap.add_argument("--res", help="the native build's resource folder")
+    ap.add_argument("--assets", help="the sources of the pictures")
+    ap.add_argument("--out")
     ap.add_argument("--pngdiff", help="the pngdiff tool; without it the pictures are copied as built")
     ap.add_argument("--cache", help="where the smaller pictures are kept between runs")
+    ap.add_argument("--stamp", metavar="DIR", help="only write the version of DIR's files")
     a = ap.parse_args()
+    if a.stamp:
+        kept = stamp(os.path.abspath(a.stamp))
+        print(f"make_page: {a.stamp} stamped ({len(kept)} files)")
+        return
+    if not (a.wasm and a.res and a.assets and a.out):
+        ap.error("--wasm, --res, --assets and --out are needed (or --stamp DIR)")
 
     out = os.path.abspath(a.out)
     a.cache = a.cache or os.path.join(a.wasm, "smaller-pictures")
@@ -213,27 +268,7 @@ def main():
     with open(os.path.join(out, "manifest.webmanifest"), "w") as f:
         json.dump(manifest, f, indent=2)
 
-    # Every file of the game, for the service worker to keep; its version is their content,
-    # so a new build replaces the old cache and an unchanged one keeps it.
-    # A picture of another density than the device's is never read there, so each entry says
-    # its density (0: every device keeps it).
-    kept = []
-    digest = hashlib.sha256()
-    for root, _, names in sorted(os.walk(out)):
-        for n in sorted(names):
-            rel = os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/")
-            parts = rel.split("/")
-            density = DENSITY.fullmatch(parts[1]) if parts[0] == "res" and len(parts) > 2 else None
-            kept.append([rel, int(density.group(1)) if density else 0])
-            with open(os.path.join(root, n), "rb") as f:
-                digest.update(rel.encode() + b"\0" + f.read())
-    kept.append(["./", 0])
-    with open(os.path.join(HERE, "page", "sw.js")) as f:
-        sw = f.read()
-    sw = sw.replace("__VERSION__", digest.hexdigest()[:16]).replace(
-        "__FILES__", json.dumps(sorted(kept)))
-    with open(os.path.join(out, "sw.js"), "w") as f:
-        f.write(sw)
+    kept = stamp(out)
     print(f"make_page: {out} ({len(files)} pictures and sounds, {len(kept)} files kept offline)")
     if pictures:
         print(f"make_page: {len(kept_small)} of {len(pictures)} pictures fetched as palette copies, "

@@ -176,6 +176,13 @@ mergeInto(LibraryManager.library, {
     HEAP32[hPtr >> 2] = h;
   },
 
+  // The canvas's top-left corner in the viewport, in CSS pixels.
+  web_canvas_origin: function(leftPtr, topPtr) {
+    var rect = Module.canvas.getBoundingClientRect();
+    HEAPF64[leftPtr >> 3] = rect.left;
+    HEAPF64[topPtr >> 3] = rect.top;
+  },
+
   web_device_pixel_ratio: function() {
     return window.devicePixelRatio || 1;
   },
@@ -202,6 +209,12 @@ mergeInto(LibraryManager.library, {
     if (m && Module.page) Module.page.onAudio({kind: 'stop', path: m.path});
     if (partyAudio.context && partyAudio.context.state !== 'closed') partyAudio.context.suspend();
     if (Module.page) Module.page.appEnded();
+  },
+
+  // A start that cannot go on (a script that cannot be played, no WebGL): the page says so
+  // in plain words; the first failure reported is the one shown.
+  web_start_failed: function(kindPtr, detailPtr) {
+    if (Module.page) Module.page.startFailed(UTF8ToString(kindPtr), UTF8ToString(detailPtr));
   },
 
   web_script_done: function(ended) {

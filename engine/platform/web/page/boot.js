@@ -4,12 +4,13 @@
 // end of the app.
 //
 // Address options: seed=N, screen=WxH, script=FILE (served beside the page), log=1 (the
-// JSON Lines events on the console).
+// JSON Lines events and the engine's debug lines on the console).
 'use strict';
 (function() {
   const params = new URLSearchParams(location.search);
   const scriptFile = params.get('script');
-  const scripted = !!scriptFile;
+  const scripted = params.has('script');
+  const logging = params.get('log') === '1';
   const progress = document.getElementById('progress');
   const bar = progress.firstElementChild;
   const again = document.getElementById('again');
@@ -38,12 +39,91 @@
     showWaiting(waiting) { waitingForFiles = waiting; showProgress(); },
     appEnded() { page.ended = true; leave(); },
     scriptDone(ended) { page.done = {ended: ended}; },
+    startFailed(kind, detail) { failedInGame(kind, detail); },
+    failed: null,  // {what, detail}: the start that failed, as the page says it
+    // The console's lines (only with log=1) and the page's uncaught errors, kept for a driver
+    // that cannot read the console (classic WebDriver), which takes them as it goes; a page
+    // that nobody asks keeps only the last few thousand.
+    lines: [],
+    errors: [],
+    takeLines() { return {lines: page.lines.splice(0), errors: page.errors.splice(0)}; },
   };
-  window.partyPage = page;
+  function keep(list, text) {
+    list.push(text);
+    if (list.length > 4096) list.shift();
+  }
   // The latest events only: a page played for hours must not grow with every sound.
   function record(e) {
     if (page.events.length >= 4096) page.events.splice(0, 1024);
     page.events.push(e);
+  }
+  window.partyPage = page;
+
+  // ---- The platform log -----------------------------------------------------------------
+  // The engine's lines ("D/tag: text"): its debug and info lines are for a developer, who
+  // asks for them with log=1; warnings, errors and the runtime's own words always reach the
+  // console.
+  function platformLog(text) {
+    if (logging) keep(page.lines, text);
+    const level = text[1] === '/' ? text[0] : '';
+    if (level === 'E' || level === 'F') console.error(text);
+    else if (level === 'W' || level === '') console.warn(text);
+    else if (logging) console.info(text);
+  }
+  window.addEventListener('error', (e) => keep(page.errors, String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => keep(page.errors, String(e.reason)));
+
+  // ---- When the game cannot start -------------------------------------------------------
+  // Whatever stops the start is said on the page in plain words, what failed and what to
+  // try, and the bar goes; the console keeps the detail. The first failure is the one shown:
+  // what follows from it is only logged.
+  const RELOAD = 'Check the connection, then reload the page.';
+  const RELOAD_AGAIN = 'Reload the page. If this keeps happening, the copy of the game on this site is broken.';
+  const SCRIPT_NAME = 'Check the script\'s name in the address (?script=FILE); the file is served beside the page.';
+  const OTHER_BROWSER = 'Reload the page, or open the game in another browser.';
+  const GAME_MISSING = (part) => 'The game could not be loaded: its ' + part + ' did not arrive.';
+  const GAME_DAMAGED = (part) => 'The game could not be loaded: its ' + part + ' arrived damaged or cut short.';
+  const GAME_STOPPED = 'The game stopped with an error.';
+
+  // A file of the game did not come (no answer, or none on the server), or came unusable.
+  class Missing extends Error {}
+  function arrived(response) {
+    if (!response.ok) throw new Missing('HTTP ' + response.status);
+    return response;
+  }
+  function notLoaded(part, e) {
+    if (e instanceof Missing || e instanceof TypeError) fail(GAME_MISSING(part), RELOAD, e);
+    else fail(GAME_DAMAGED(part), RELOAD_AGAIN, e);
+  }
+
+  function fail(what, tryThis, detail) {
+    if (page.failed) return;
+    console.error('E/web: ' + what + (detail ? ' (' + detail + ')' : ''));
+    page.failed = {what: what, detail: detail ? String(detail) : ''};
+    const box = document.getElementById('failure');
+    box.firstElementChild.textContent = what;
+    box.lastElementChild.textContent = tryThis;
+    box.style.display = 'flex';
+    showProgress();
+  }
+  // What the game itself reports: its script cannot be played, or the browser cannot draw.
+  function failedInGame(kind, detail) {
+    if (kind === 'script') {
+      fail('The script "' + scriptFile + '" cannot be played: ' + detail + '.', 'Mend that line, then reload the page.', detail);
+    } else if (kind === 'webgl') {
+      fail('This browser cannot draw the game: WebGL is turned off or not available.',
+           'Turn on hardware acceleration in the browser\'s settings, or open the game in another browser.', detail);
+    } else {
+      fail('The game could not start.', OTHER_BROWSER, detail);
+    }
+  }
+  // The runtime stops for good: its program did not arrive or does not compile, or the game
+  // failed while running.
+  function aborted(what) {
+    const text = String(what);
+    if (/fetching of the wasm failed|failed to load wasm/.test(text)) fail(GAME_MISSING('file partygame.wasm'), RELOAD, text);
+    else if (/CompileError|LinkError/.test(text)) fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, text);
+    else fail(GAME_STOPPED, RELOAD, text);
   }
 
   // ---- Loading -------------------------------------------------------------------------
@@ -75,7 +155,7 @@
 
   function showProgress() {
     const loadingFirst = !page.started;
-    const visible = (loadingFirst && slow) || (waitingForFiles && countPending() > 0);
+    const visible = !page.failed && ((loadingFirst && slow) || (waitingForFiles && countPending() > 0));
     progress.style.display = visible ? 'block' : 'none';
     if (!visible) return;
     const awaited = loadingFirst ? loading.files.filter((f) => f.group === 0) : filesAwaited();
@@ -114,15 +194,17 @@
   // The wasm is asked for at once, beside the script that would otherwise ask for it only
   // once it has run, and is compiled while it streams in.
   const wasm = fetch('partygame.wasm', {credentials: 'same-origin'});
+  wasm.catch(() => {});  // told on the page by instantiateWasm
   function instantiateWasm(imports, done) {
-    wasm.then((r) => {
+    wasm.then(arrived).then((r) => {
       const spare = r.clone();
       // A server that sends the wasm under another type than application/wasm: compiled
       // from its bytes instead.
-      return WebAssembly.instantiateStreaming(r, imports).catch(
-          () => spare.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports)));
-    }).then((r) => done(r.instance, r.module))
-        .catch((e) => console.error('E/web: the game could not be loaded (' + e + ')'));
+      return WebAssembly.instantiateStreaming(r, imports).catch((e) => {
+        if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError) throw e;
+        return spare.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+      });
+    }).then((r) => done(r.instance, r.module)).catch((e) => notLoaded('file partygame.wasm', e));
     return {};
   }
 
@@ -132,8 +214,9 @@
       page: page,
       arguments: [],
       instantiateWasm: instantiateWasm,
-      print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
+      print: (text) => { if (logging) keep(page.lines, text); console.log(text); },
+      printErr: platformLog,
+      onAbort: aborted,
       onRuntimeInitialized: () => {
         page.timing.runtime = performance.now();
         fsReady = true;
@@ -144,14 +227,21 @@
     };
     const s = document.createElement('script');
     s.src = 'partygame.js';
+    s.onerror = () => fail(GAME_MISSING('file partygame.js'), RELOAD, 'partygame.js could not be fetched');
     document.body.appendChild(s);
   });
 
-  const list = fetch('files.json').then((r) => r.json());
-  const scriptText = scripted ?
-      fetch(scriptFile).then((r) => r.ok ? r.text() : Promise.reject(new Error(r.status)))
-          .catch((e) => { console.warn('E/web: script ' + scriptFile + ' cannot be fetched (' + e + ')'); return null; }) :
-      Promise.resolve(null);
+  const list = fetch('files.json').then(arrived).then((r) => r.json()).then((l) => {
+    if (!l || !Array.isArray(l.densities) || !Array.isArray(l.files)) throw new Error('no densities and files');
+    return l;
+  }).catch((e) => {
+    notLoaded('list of files (files.json)', e);
+    throw e;
+  });
+  const scriptText = !scripted ? Promise.resolve(null) : !scriptFile ?
+      Promise.resolve(null).then(() => { fail('The address asks for a script (?script=) but names none.', SCRIPT_NAME); return null; }) :
+      fetch(scriptFile).then((r) => r.ok ? r.text() : Promise.reject(new Error('HTTP ' + r.status)))
+          .catch((e) => { fail('The script "' + scriptFile + '" could not be fetched.', SCRIPT_NAME, e); return null; });
 
   // The device's screen in pixels: the canvas's size at the device's pixel ratio, or the
   // address's screen=WxH.
@@ -206,7 +296,7 @@
         keepOffline();
       });
     });
-  }).catch((e) => console.error('E/web: the game could not be loaded (' + e + ')'));
+  }).catch((e) => fail(GAME_STOPPED, RELOAD, e));
 
   function start(text) {
     const args = [];
@@ -295,11 +385,22 @@
   window.addEventListener('pageshow', (e) => { if (e.persisted && page.ended) location.reload(); });
   // No menu or selection on a long press.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
+  // Pinch and double-tap zoom are left to the reader by the viewport, so play is kept from
+  // them here: WebKit's own pinch events and a touch that moves more than one finger.
+  for (const type of ['gesturestart', 'gesturechange']) document.addEventListener(type, (e) => e.preventDefault());
+  document.addEventListener('touchmove', (e) => { if (e.touches.length > 1) e.preventDefault(); }, {passive: false});
 
   // The offline copy is made once the game has what it needs, so that its downloads do not
-  // stand in the way of the title's.
+  // stand in the way of the title's (sw.js). The worker says on this console what went wrong,
+  // and asks before a new version takes over whether this page is still loading: it is not,
+  // since it has every file by now.
   function keepOffline() {
     if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      const said = e.data || {};
+      if (said.partygame === 'log') console.error(said.text);
+      else if (said.partygame === 'settled?' && e.ports[0]) e.ports[0].postMessage('settled');
+    });
     navigator.serviceWorker.register('sw.js?density=' + page.density).catch(
         (e) => console.warn('W/web: no offline copy (' + e + ')'));
   }
