@@ -7,19 +7,6 @@
 #include "engine/Texture.h"
 
 namespace engine {
-namespace {
-
-bool contains(const Rect& outer, const Rect& inner) {
-  return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() &&
-         inner.minY() >= outer.minY() && inner.maxY() <= outer.maxY();
-}
-
-bool fullOpacity(const DrawVertex* v) {
-  return v[0].a == 255 && v[1].a == 255 && v[2].a == 255 && v[3].a == 255;
-}
-
-}  // namespace
-
 Rect quadBounds(const DrawVertex* v) {
   float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
   for (int i = 1; i < 4; ++i) {
@@ -48,7 +35,6 @@ bool DrawBatch::opaque() const {
 void DrawList::clear() {
   vertices_.clear();
   batches_.clear();
-  hidden_.clear();
 }
 
 void DrawList::pushQuad(const Texture* texture, const Transform& t, const Edges& local,
@@ -94,76 +80,6 @@ void DrawList::addSolid(const Rect& r, Color4B c) {
   pushQuad(nullptr, Transform(), {r.minX(), r.minY(), r.maxX(), r.maxY()}, {0, 0, 1, 1}, c);
 }
 
-void DrawList::cull(const Rect& screen) {
-  if (!shortcuts_) return;
-  // A few of the largest opaque rectangles met so far, from the top down: screens have a
-  // background or two and seldom more that covers anything whole.
-  constexpr int kMaxCovers = 4;
-  Rect covers[kMaxCovers];
-  int coverCount = 0;
-  // Grown with the vertices' own storage, so that it too stops growing when they do.
-  keep_.reserve(vertices_.capacity() / 4);
-  keep_.assign(quadCount(), 1);
-  hidden_.reserve(keep_.capacity());
-  for (size_t b = batches_.size(); b-- > 0;) {
-    const DrawBatch batch = batches_[b];
-    const bool opaquePicture = !batch.texture || batch.texture->isOpaque();
-    for (uint32_t q = batch.firstQuad + batch.quadCount; q-- > batch.firstQuad;) {
-      const DrawVertex* v = &vertices_[size_t(q) * 4];
-      // What of it lies on the screen is all that a cover must hide. A quad wholly off the
-      // screen, or of no size, stays: it costs next to nothing, and drawing it lets the
-      // driver make ready for its picture before it comes into view, not in the frame where
-      // it does.
-      const Rect r = clipTo(quadBounds(v), screen);
-      const bool seen = r.size.width > 0 && r.size.height > 0;
-      bool hidden = false;
-      for (int i = 0; i < coverCount && seen && !hidden; ++i) hidden = contains(covers[i], r);
-      if (hidden) {
-        keep_[q] = 0;
-        if (batch.texture && (hidden_.empty() || hidden_.back() != batch.texture))
-          hidden_.push_back(batch.texture);
-        continue;
-      }
-      if (!seen || !opaquePicture || !fullOpacity(v) || !onAxes(v)) continue;
-      const float area = r.size.width * r.size.height;
-      if (coverCount < kMaxCovers) {
-        covers[coverCount++] = r;
-        continue;
-      }
-      Rect* smallest =
-          std::min_element(covers, covers + kMaxCovers, [](const Rect& a, const Rect& c) {
-            return a.size.width * a.size.height < c.size.width * c.size.height;
-          });
-      if (smallest->size.width * smallest->size.height < area) *smallest = r;
-    }
-  }
-
-  // Close the gaps, in order.
-  size_t kept = 0, batchesKept = 0;
-  for (size_t b = 0; b < batches_.size(); ++b) {
-    const DrawBatch batch = batches_[b];
-    const uint32_t first = uint32_t(kept);
-    bool full = true;
-    for (uint32_t q = batch.firstQuad; q < batch.firstQuad + batch.quadCount; ++q) {
-      if (!keep_[q]) continue;
-      if (kept != q) std::copy_n(&vertices_[size_t(q) * 4], 4, &vertices_[kept * 4]);
-      full = full && fullOpacity(&vertices_[kept * 4]);
-      ++kept;
-    }
-    const uint32_t count = uint32_t(kept) - first;
-    if (count == 0) continue;
-    if (batchesKept > 0 && batches_[batchesKept - 1].texture == batch.texture) {
-      DrawBatch& last = batches_[batchesKept - 1];
-      last.quadCount += count;
-      last.fullOpacity = last.fullOpacity && full;
-    } else {
-      batches_[batchesKept++] = {batch.texture, first, count, full};
-    }
-  }
-  vertices_.resize(kept * 4);
-  batches_.resize(batchesKept);
-}
-
 void appendNode(DrawList& out, const Node& node, const Transform& parent, uint8_t parentOpacity) {
   if (!node.isVisible()) return;
   const Transform world = parent * node.nodeToParentTransform();
@@ -189,7 +105,6 @@ void buildDrawList(DrawList& out) {
   const float veil = sm.transitionVeil();
   if (veil > 0)
     out.addSolid({0, 0, win.width, win.height}, {0, 0, 0, uint8_t(veil * 255.0f + 0.5f)});
-  out.cull({0, 0, win.width, win.height});
 }
 
 }  // namespace engine

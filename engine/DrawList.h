@@ -49,15 +49,8 @@ class DrawList {
   void addQuad(const Texture* texture, const Transform& toWindow, Size size, const Rect& pixels,
                uint8_t opacity);
   void addSolid(const Rect& area, Color4B color);
-  // Drops the quads that leave no trace in the screen rectangle: those whose part on the
-  // screen lies within an opaque, unrotated quad drawn after them. Quads of one texture that
-  // come together again share one batch. The pictures of dropped quads are listed in
-  // hiddenTextures, so that a renderer has them ready (uploaded) before they come into view,
-  // as it would if they were drawn.
-  void cull(const Rect& screen);
-  const std::vector<const Texture*>& hiddenTextures() const { return hidden_; }
-  // Off: every quad as its node gives it and cull does nothing; the reference that the
-  // shortcuts above are checked against. On by default.
+  // Off: every quad as its node gives it; the reference that the shortcuts (a flat picture
+  // drawn as its colour) are checked against. On by default.
   void setShortcuts(bool on) { shortcuts_ = on; }
   bool shortcuts() const { return shortcuts_; }
 
@@ -74,14 +67,12 @@ class DrawList {
                 Color4B color);
   std::vector<DrawVertex> vertices_;
   std::vector<DrawBatch> batches_;
-  std::vector<uint8_t> keep_;  // cull's marks, kept for their storage
-  std::vector<const Texture*> hidden_;
   bool shortcuts_ = true;
 };
 
 // Builds the list for what the scene manager shows now: the running scene (or, in the first
-// half of a fade, the one being left) and the fade's black veil over it, culled to the
-// window.
+// half of a fade, the one being left) and the fade's black veil over it. What lies under an
+// opaque quad is left to the renderer's batcher, which drops it with the rest it hides.
 void buildDrawList(DrawList& out);
 // The same for one subtree, drawn with the given transform and opacity.
 void appendNode(DrawList& out, const Node& node, const Transform& parent, uint8_t parentOpacity);

@@ -153,8 +153,13 @@ void SceneManager::frame(float dt) {
     // copies go, and what the incoming scene draws is decoded as it is first drawn, so the
     // two scenes' pictures are never in memory together.
     if (wasShowingOutgoing && !showsOutgoing()) textures_.unloadAll();
-    if (transitionElapsed_ + IntervalAction::kTimeEpsilon >= double(transitionDuration_))
+    if (transitionElapsed_ + IntervalAction::kTimeEpsilon >= double(transitionDuration_)) {
       finishTransition();
+      // Input is taken again from here: what a test or a tool can wait for, where the wall
+      // clock says nothing of the game's time.
+      const Layer* layer = running_ ? running_->screenLayer() : nullptr;
+      logWrite(kLogDebug, kEngineLogTag, "fade into %s ended", layer ? layer->className() : "");
+    }
   }
   scheduler_.update(dt);
 }

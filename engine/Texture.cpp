@@ -89,7 +89,11 @@ void Texture::reset(int width, int height, Source source, int density) {
   source_ = source;
   placeholder_ = source == Source::Placeholder;
   density_ = density > 0 ? density : 1;
-  // The pieces are in pixels of the old size, so they wait for the new pixels.
+  // What the old pixels held says nothing of the new ones (a flat picture's colour would be
+  // drawn for the placeholder), and the pieces are in pixels of the old size: all of it waits
+  // for the new pixels.
+  opaque_ = flat_ = false;
+  flatColor_ = {};
   piecesKnown_ = false;
   pieces_.clear();
   core_ = {0, 0, 0, 0, true};
@@ -234,12 +238,20 @@ void TextureCache::setDensity(int density) {
 Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* into) {
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
-  // Only the density asked for is read, and a lower one only where that one is missing.
+  // Only the density asked for is read, and another only where that one is missing: the
+  // nearest that has the picture, in either direction, the lower of two as near (the cheaper).
   const bool absolute = !path.empty() && path[0] == '/';
   int from = absolute ? 1 : density;
   bool found = Resources::readFile(Resources::picturePath(path, from), bytes);
-  while (!found && from > 1)
-    found = Resources::readFile(Resources::picturePath(path, --from), bytes);
+  for (int step = 1; !found && !absolute && step < Resources::kMaxDensity; ++step) {
+    for (int d : {density - step, density + step}) {
+      if (d < 1 || d > Resources::kMaxDensity) continue;
+      if ((found = Resources::readFile(Resources::picturePath(path, d), bytes))) {
+        from = d;
+        break;
+      }
+    }
+  }
   bool ok = false;
   if (!found) {
     logWrite(kLogError, kEngineLogTag, "picture %s: missing or unreadable, drawn as a placeholder",

@@ -129,8 +129,8 @@ class TextureCache {
   TextureCache() = default;
   ~TextureCache();
   // Never null: a bad picture gives one log line and the placeholder. The picture is read at
-  // the cache's density; one missing there comes from the next lower density that has it,
-  // with one log line.
+  // the cache's density; one missing there comes from the nearest density that has it, lower
+  // or higher (the lower of two as near), with one log line.
   Ref<Texture> addImage(const std::string& path);
   Texture* find(const std::string& path) const;
   void removeAll();
@@ -166,7 +166,7 @@ class TextureCache {
  private:
   struct Entry {
     Ref<Texture> texture;
-    int density;  // the density it was asked for (a fallback is loaded from a lower one)
+    int density;  // the density it was asked for (a fallback is loaded from another)
   };
   Ref<Texture> load(const std::string& path, int density, Texture* into);
 

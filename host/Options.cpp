@@ -218,6 +218,15 @@ std::string Options::usage(const char* program) {
 Options::Outcome Options::parse(int argc, const char* const* argv, Options& out,
                                 std::string& message, Reader reader,
                                 std::vector<std::string>* leftOut) {
+  // Help comes first: a bad option or value beside it does not hide it. Values are stepped
+  // over as the reading below takes them, so `--assets --help` still names a folder.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == kHelp || arg == "-h") && reader == Reader::CommandLine) return Outcome::Help;
+    const auto spec = std::find_if(kTable.begin(), kTable.end(),
+                                   [&](const Spec& s) { return s.name == arg && reads(reader, s); });
+    if (spec != kTable.end() && !spec->valueName.empty()) ++i;
+  }
   for (int i = 1; i < argc; ++i) {
     const Outcome outcome = readArg(argc, argv, i, out, message, reader);
     if (outcome == Outcome::Refused && leftOut) {

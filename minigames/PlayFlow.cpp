@@ -1,6 +1,7 @@
 #include "minigames/PlayFlow.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <numeric>
 #include <utility>
@@ -53,6 +54,43 @@ engine::Sprite* addSprite(engine::Node& parent, const char* picture, Vec2 anchor
   if (tag != engine::Node::kNoTag) sprite->setTag(tag);
   parent.addChild(sprite);
   return sprite.get();
+}
+
+bool rectsCover(const engine::Rect& target, const engine::Rect* covers, int count) {
+  count = std::min(count, kMaxCovers);
+  // The strips between neighbouring x edges: inside one, no cover begins or ends, so the
+  // covers spanning it cover it in y alike from side to side. A target of no width is one
+  // strip of no width.
+  std::array<float, 2 * kMaxCovers + 2> xs;
+  size_t nx = 0;
+  xs[nx++] = target.minX();
+  xs[nx++] = target.maxX();
+  for (int k = 0; k < count; ++k)
+    for (float e : {covers[k].minX(), covers[k].maxX()})
+      if (e > target.minX() && e < target.maxX()) xs[nx++] = e;
+  std::sort(xs.begin(), xs.begin() + long(nx));
+  const size_t strips = nx == 2 && xs[0] == xs[1] ? 1 : nx - 1;
+  std::array<std::pair<float, float>, kMaxCovers> spans;
+  for (size_t s = 0; s < strips; ++s) {
+    const float a = xs[s], b = s + 1 < nx ? xs[s + 1] : xs[s];
+    if (a == b && strips > 1) continue;  // two covers sharing an edge: no strip between
+    size_t n = 0;
+    for (int k = 0; k < count; ++k)
+      if (covers[k].minX() <= a && covers[k].maxX() >= b && covers[k].maxY() >= target.minY() &&
+          covers[k].minY() <= target.maxY())
+        spans[n++] = {covers[k].minY(), covers[k].maxY()};
+    std::sort(spans.begin(), spans.begin() + long(n));
+    // Closed spans: one that begins where the covered stretch ends leaves no gap.
+    float reach = target.minY();
+    bool covered = false;
+    for (size_t k = 0; k < n && !covered; ++k) {
+      if (spans[k].first > reach) return false;
+      reach = std::max(reach, spans[k].second);
+      covered = reach >= target.maxY();
+    }
+    if (!covered) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -178,6 +216,7 @@ void PlayScene<State>::initMenu() {
   back->setAnchorPoint({0.5f, 0.5f});
   const int y = config_.backCorner == BackCorner::TopRight ? winHeight - 45 : 45;
   back->setPosition(float(winWidth - 45), float(y));
+  backButton_ = back.get();
   auto menu = engine::Menu::create({back});
   menu->setAnchorPoint({0, 0});
   menu->setPosition(0, 0);
@@ -335,22 +374,44 @@ void PlayScene<State>::soundPlay() {
 }
 
 template <class State>
+engine::Rect PlayScene<State>::hitArea(const engine::Node& node) const {
+  // Taken from where the item is now, so the area follows a radish's rise.
+  const Vec2 p = node.position();
+  return config_.hitArea == HitArea::FixedRect ? engine::Rect(p.x - 50, p.y - 100, 100, 200)
+                                               : node.boundingBox();
+}
+
+template <class State>
+bool PlayScene<State>::hasPointOfItsOwn(int index) const {
+  // Touches land in the window only, and those that begin on the back button go to it.
+  const engine::Size win = engine::SceneManager::instance().winSize();
+  const engine::Rect area = hitArea(*item(index));
+  const float x0 = std::max(area.minX(), 0.0f), x1 = std::min(area.maxX(), win.width);
+  const float y0 = std::max(area.minY(), 0.0f), y1 = std::min(area.maxY(), win.height);
+  if (x0 > x1 || y0 > y1) return false;
+  std::array<engine::Rect, kMaxCovers> covers;
+  int count = 0;
+  for (int j = index + 1; j < itemCount() && count < kMaxCovers; ++j)
+    if (const engine::Node* above = item(j)) covers[size_t(count++)] = hitArea(*above);
+  if (backButton_ && count < kMaxCovers)
+    covers[size_t(count++)] =
+        backButton_->parent()->nodeToWorldTransform().applyToRect(backButton_->boundingBox());
+  return !rectsCover({x0, y0, x1 - x0, y1 - y0}, covers.data(), count);
+}
+
+template <class State>
 int PlayScene<State>::itemToReveal(Vec2 point) const {
   const std::vector<int>& revealed = revealedItems();
-  for (int i = itemCount() - 1; i >= 0; --i) {
+  int top = itemCount() - 1;
+  for (; top >= 0; --top)
+    if (const engine::Node* node = item(top); node && hitArea(*node).containsPoint(point)) break;
+  if (top < 0) return -1;
+  if (!contains(revealed, top)) return top;
+  if (!config_.reachWhollyCovered) return -1;
+  for (int i = top - 1; i >= 0; --i) {
     const engine::Node* node = item(i);
-    if (!node) continue;
-    // Taken from where the item is now, so the area follows a radish's rise.
-    const Vec2 p = node->position();
-    const engine::Rect area = config_.hitArea == HitArea::FixedRect
-                                  ? engine::Rect(p.x - 50, p.y - 100, 100, 200)
-                                  : node->boundingBox();
-    if (!area.containsPoint(point)) continue;
-    // A revealed item lets the touch through to the items beneath, unless it takes it: the
-    // spacing rules let higher items cover a lower one wholly, and that one must still be
-    // reachable once they are revealed.
-    if (!contains(revealed, i)) return i;
-    if (config_.revealedTakesTouch) return -1;
+    if (!node || !hitArea(*node).containsPoint(point) || contains(revealed, i)) continue;
+    if (!hasPointOfItsOwn(i)) return i;
   }
   return -1;
 }

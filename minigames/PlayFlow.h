@@ -58,9 +58,13 @@ struct PlayFlowConfig {
   bool countsAtPlacement;
   int firstItemTag;  // item i is the screen's child with tag firstItemTag + i
   HitArea hitArea;
-  // A revealed item still takes the touches on it, so the items beneath wait until it has
-  // moved away. Only where revealed items leave the window can a game afford it.
-  bool revealedTakesTouch;
+  // The topmost item under a touch takes it, revealed or not (step 4 of every touch
+  // handler). Where that one is revealed, and a hidden item under the point has no point of
+  // its own (its hit area, as far as it lies in the window, is wholly under the hit areas of
+  // the items above it and the back button), the touch goes to the topmost such item: the
+  // spacing rules let later items cover an earlier one wholly, and nothing else could ever
+  // touch it. The dog game keeps the rule as it stands, since its drawn bones leave.
+  bool reachWhollyCovered;
 };
 
 // The spacing rule of a game that lays its items on a 15-pixel grid (the egg and radish
@@ -71,6 +75,12 @@ struct GridRule {
   int minGapX, minGapY;  // two centres this close or closer on both axes collide
   bool redrawRowToo;     // a colliding candidate draws a new row too, not only a new column
 };
+
+// Whether the rectangles cover target wholly (all closed, so two that meet at an edge leave
+// no gap there). Exact, by strips between the rectangles' edges; at most kMaxCovers of them,
+// and nothing is allocated.
+inline constexpr int kMaxCovers = 20;
+bool rectsCover(const engine::Rect& target, const engine::Rect* covers, int count);
 
 // The flow's data of the game of this number, from the game table (minigames/Games.cpp).
 const PlayFlowConfig& playFlowConfig(int gameType);
@@ -194,14 +204,19 @@ class PlayScene : public engine::Layer {
 
  private:
   void registerTouchHandler();
-  // The topmost item under the point that a touch reveals, or -1.
+  // The item a touch at the point reveals, or -1 (see PlayFlowConfig::reachWhollyCovered).
   int itemToReveal(engine::Vec2 point) const;
+  engine::Rect hitArea(const engine::Node& item) const;
+  // Whether some point of item i's hit area in the window lies under no item above it and
+  // not under the back button.
+  bool hasPointOfItsOwn(int index) const;
   bool onTouchBegan(engine::Touch* touch, engine::Event* event);
   static bool placeNextOnGrid(const GridRule& rule, int cols, int rows, std::vector<int>& xs,
                               std::vector<int>& ys);
 
   PlayFlowConfig config_;
   engine::Ref<engine::TouchListener> touchListener_;
+  engine::Node* backButton_ = nullptr;  // borrowed: in the screen's own menu, which lives as long
 };
 
 // The static factories of a game screen: a game is declared as

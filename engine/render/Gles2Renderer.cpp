@@ -111,7 +111,6 @@ void Gles2Renderer::add(const DrawList& list) {
     batcher_.append(
         list, [this](const Texture* t) { return nameOf(t); }, shortcuts_);
   }
-  for (const Texture* t : list.hiddenTextures()) nameOf(t);
 }
 
 void Gles2Renderer::end() {

@@ -174,7 +174,8 @@ TEST(BigMonitor, AWindowMadeBiggerTakes2xPicturesFromTheNextScreenOn) {
   EXPECT_TRUE(waitForLog(err, "pictures at 2x")) << readFile(err);
   // The back key on the game choice screen ends the app.
   ASSERT_TRUE(waitForLog(dir + "/out.jsonl", "\"screen\":\"GameScene\""));
-  pause(1200);  // past the fade, which takes no input
+  // Past the fade, which takes no input: the app says when it has ended.
+  ASSERT_TRUE(waitForLog(err, "fade into GameScene ended")) << readFile(err);
   shell(xdo + "key --window " + id + " Escape");
   EXPECT_EQ(app.wait(30), 0);
   const std::string log = readFile(err);

@@ -1,9 +1,9 @@
 // The renderer's shortcuts leave the picture as it was: each busy moment of the game's
 // screens (the benchmarks' scenarios, built from the real screens and pictures) is drawn into
 // the same offscreen target as the reference (every quad as its node gives it, blended,
-// tinted), with the shortcuts that change no pixel (culled quads left out, opaque pictures
-// without blending, the lighter shaders), which must match it bit for bit, and with all of
-// them (pictures cut to what shows of them, what they hide cut away, a backdrop for what
+// tinted), with the shortcuts that change no pixel (flat pictures drawn as their colour,
+// opaque pictures without blending, the lighter shaders), which must match it bit for bit, and with
+// all of them (pictures cut to what shows of them, what they hide cut away, a backdrop for what
 // stays), which may move a colour by a rounding and no more. Needs a display (run under Xvfb).
 
 #include <GLES2/gl2.h>
@@ -19,6 +19,7 @@
 #include "bench/Scenarios.h"
 #include "engine/DrawList.h"
 #include "engine/SceneManager.h"
+#include "engine/render/FrameBatcher.h"
 #include "engine/render/Gles2Renderer.h"
 #include "screens/HelloWorld.h"
 
@@ -172,13 +173,16 @@ TEST_P(DrawShortcuts, AFadeLooksTheSameWhileItsVeilHidesEverythingAndAroundThat)
     ++frames;
   }
   check("fade, black at frame " + std::to_string(frames));
-  // Nothing on the screen is drawn under the black but the veil.
+  // Nothing on the screen is drawn under the black but the veil: the batcher cuts away what
+  // lies under it, as under any opaque quad.
   DrawList list;
   buildDrawList(list);
+  FrameBatcher batcher;
+  batcher.append(list, [](const Texture* t) { return t ? 1u : 0u; });
   const Size win = SceneManager::instance().winSize();
-  ASSERT_GT(list.quadCount(), 0u);
-  for (size_t q = 0; q + 1 < list.quadCount(); ++q) {
-    const Rect seen = clipTo(quadBounds(&list.vertices()[q * 4]), {0, 0, win.width, win.height});
+  ASSERT_GT(batcher.quadCount(), 0u);
+  for (size_t q = 0; q + 1 < batcher.quadCount(); ++q) {
+    const Rect seen = clipTo(quadBounds(&batcher.vertices()[q * 4]), {0, 0, win.width, win.height});
     EXPECT_TRUE(seen.size.width <= 0 || seen.size.height <= 0) << "quad " << q;
   }
   bench::step(15);

@@ -51,7 +51,7 @@ void addQuads(DrawList& list, const Texture* t, int count, uint8_t opacity = 255
 
 TEST(FrameBatcher, ListsFollowOneAnotherAndMergeWhereTheyMeetOnOnePicture) {
   using Fill = FrameBatcher::Fill;
-  // a is opaque, b is not; the quads are not culled (the lists are not).
+  // a is opaque, b is not.
   const Ref<Texture> a = texture("a"), b = texture("b", 128);
   DrawList scene, overlay;
   addQuads(scene, a.get(), 3);

@@ -1,5 +1,5 @@
 // Pictures at several densities: which density a screen takes, the design size every
-// density shows, the fallback to a lower density, what is read and decoded, and when the
+// density shows, the fallback to the nearest density, what is read and decoded, and when the
 // density and the pictures' copies change.
 #include <gtest/gtest.h>
 
@@ -58,6 +58,8 @@ TEST(DensityChoice, FollowsTheContentScaleOrTheNearestDensityPresent) {
 //   common/back.png   at 1x and 2x
 //   common/home.png   at 1x only
 //   common/again.png  at 2x, and garbage at 1x
+//   common/start.png  at 2x only
+//   common/stop.png   (one flat colour) at 1x, and garbage at 2x
 class Densities : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
@@ -65,10 +67,11 @@ class Densities : public testing_support::EngineFixture {
     dir = fs::path(testing::TempDir()) / ("densities-" + std::to_string(getpid()));
     const fs::path built(PARTYGAME_RES_DIR);
     for (const char* d : {"1x/common", "2x/common"}) fs::create_directories(dir / d);
-    for (const char* f :
-         {"1x/common/back.png", "2x/common/back.png", "1x/common/home.png", "2x/common/again.png"})
+    for (const char* f : {"1x/common/back.png", "2x/common/back.png", "1x/common/home.png",
+                          "2x/common/again.png", "2x/common/start.png", "1x/common/stop.png"})
       fs::copy_file(built / f, dir / f);
     std::ofstream(dir / "1x/common/again.png") << "no picture here";
+    std::ofstream(dir / "2x/common/stop.png") << "no picture here";
     Resources::setRoot(dir.string());
   }
   void TearDown() override {
@@ -112,7 +115,7 @@ TEST_F(Densities, APictureMeasuresItsDesignSizeAtEveryDensity) {
   }
 }
 
-TEST_F(Densities, AMissingPictureComesFromTheNextLowerDensityWithOneLogLine) {
+TEST_F(Densities, AMissingPictureComesFromTheNearestDensityWithOneLogLine) {
   TextureCache cache;
   cache.setDensity(2);
   events.clear();
@@ -133,13 +136,56 @@ TEST_F(Densities, AMissingPictureComesFromTheNextLowerDensityWithOneLogLine) {
   ASSERT_EQ(logs().size(), 1u);
   EXPECT_NE(logs()[0].a.find("common/none.png: missing"), std::string::npos) << logs()[0].a;
 
-  // From 3x (not made at all here) the next lower density that has the picture is 2x.
+  // From 3x (not made at all here) the nearest density that has the picture is 2x.
   TextureCache at3;
   at3.setDensity(3);
   events.clear();
   EXPECT_EQ(at3.addImage("common/back.png")->density(), 2);
   ASSERT_EQ(logs().size(), 1u);
   EXPECT_NE(logs()[0].a.find("not made at 3x, drawn from 2x"), std::string::npos);
+}
+
+TEST_F(Densities, APictureMadeOnlyAtAHigherDensityComesFromTheNearestOneThatHasIt) {
+  TextureCache cache;
+  cache.setDensity(1);
+  events.clear();
+  const Ref<Texture> start = cache.addImage("common/start.png");
+  EXPECT_FALSE(start->isPlaceholder());
+  EXPECT_EQ(start->density(), 2);
+  EXPECT_TRUE(start->ensurePixels());
+  ASSERT_EQ(logs().size(), 1u);
+  EXPECT_NE(logs()[0].a.find("common/start.png: not made at 1x, drawn from 2x"), std::string::npos)
+      << logs()[0].a;
+  // Back at 2x it is the picture's own density, and nothing is said.
+  events.clear();
+  cache.setDensity(2);
+  EXPECT_EQ(start->density(), 2);
+  EXPECT_EQ(logs().size(), 1u) << "only the density change itself";
+}
+
+TEST_F(Densities, APictureReloadedAsAPlaceholderForgetsWhatItsOldPixelsHeld) {
+  TextureCache cache;
+  cache.setDensity(1);
+  const Ref<Texture> stop = cache.addImage("common/stop.png");
+  ASSERT_TRUE(stop->ensurePixels());
+  ASSERT_TRUE(stop->isFlat()) << "the curtain is one colour";
+  ASSERT_TRUE(stop->isOpaque());
+  // At 2x the file is there but cannot be decoded: the placeholder, which is not flat.
+  cache.setDensity(2);
+  ASSERT_TRUE(stop->isPlaceholder());
+  EXPECT_FALSE(stop->isFlat()) << "drawn as the old flat colour, not the checkerboard";
+  EXPECT_FALSE(stop->isOpaque());
+  EXPECT_FALSE(stop->piecesKnown());
+  ASSERT_TRUE(stop->ensurePixels());
+  EXPECT_FALSE(stop->isFlat());
+  // A flat picture drawn through a draw list is one colour and no picture; the placeholder
+  // must be drawn as its picture.
+  auto sprite = Sprite::createWithTexture(stop);
+  stop->releasePixels();
+  DrawList list;
+  appendNode(list, *sprite, Transform(), 255);
+  ASSERT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0].texture, stop.get());
 }
 
 TEST_F(Densities, OnlyTheChosenDensityIsReadAndDecoded) {

@@ -155,6 +155,13 @@ def case_refused_options():
     check(p.returncode == 0 and usage.startswith("usage:"), "--help prints usage, exit 0")
     for name in OPTION_NAMES:
         check(name in usage, f"--help does not mention {name}")
+    # Help comes first, whatever stands beside it; a value that reads "--help" stays a value.
+    for args in (["--screen", "0x0", "--help"], ["--bogus", "-h"], ["--seed=x", "--help", "--seed"],
+                 ["--help", "--screen"]):
+        p = subprocess.run([EXE] + args, capture_output=True, timeout=30)
+        check(p.returncode == 0 and p.stdout.decode() == usage, f"{args}: expected the usage, exit 0")
+    p = subprocess.run([EXE, "--assets", "--help"], capture_output=True, timeout=30)
+    check(p.returncode == 2 and "--assets" in p.stderr.decode(), "--assets --help: a folder named --help")
 
 
 def case_refused_script_lines():

@@ -115,25 +115,30 @@ TEST_F(EggTest, DebugLinesNameEachEggsColourAndThePinkBirds) {
   EXPECT_EQ(eggLogLines(), std::vector<std::string>{"pink"});
 }
 
-TEST_F(EggTest, TheTopmostHiddenEggDecidesAndAnOpenedOneLetsTheTouchThrough) {
-  EggScene* game = startEgg(3, 0);
+TEST_F(EggTest, TheTopmostEggTakesTheTouchAndOnlyOneWhollyCoveredIsReachedThroughAnOpenedOne) {
+  EggScene* game = startEgg(4, 0);
+  // Eggs 0, 1 and 2 in one column: 1 reaches above 0 (rectangle y 360..560 over 300..500)
+  // and 2 below it (240..440), so 0 has no point of its own; 1 keeps its top. 3 stands alone.
   game->getChildByTag(1)->setPosition(200, 400);
   game->getChildByTag(2)->setPosition(200, 460);
-  game->getChildByTag(3)->setPosition(420, 400);
+  game->getChildByTag(3)->setPosition(200, 340);
+  game->getChildByTag(4)->setPosition(420, 400);
   tap(200, 430);
   EXPECT_TRUE(game->openedEggs.empty()) << "a touch before play opens nothing";
 
   untilPlay(game);
-  tap(200, 430);  // inside both rectangles
-  EXPECT_EQ(game->openedEggs, std::vector<int>{1});
-  tap(200, 430);  // through the opened egg to the one below
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0}));
-  tap(200, 430);  // both opened: nothing left there
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0}));
-  tap(470, 500);  // egg 2 alone, on its rectangle's right and top edges
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0, 2}));
+  tap(200, 430);  // inside all three rectangles: the topmost egg
+  EXPECT_EQ(game->openedEggs, std::vector<int>{2});
+  tap(200, 430);  // through the opened egg to the one that can be touched nowhere else
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0}));
+  tap(200, 430);  // egg 1 is under the point too, but has a point of its own
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0}));
+  tap(200, 550);  // there
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0, 1}));
+  tap(470, 500);  // egg 3 alone, on its rectangle's right and top edges
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0, 1, 3}));
   tap(100, 800);  // nowhere
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{1, 0, 2}));
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0, 1, 3}));
 }
 
 TEST_F(EggTest, ASafeEggReleasesItsColoursBirdThatFliesOffTheTop) {

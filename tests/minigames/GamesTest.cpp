@@ -2,25 +2,40 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
+#include "minigames/BalloonScene.h"
+#include "minigames/DogScene.h"
+#include "minigames/EggScene.h"
 #include "minigames/Games.h"
+#include "minigames/RadishScene.h"
+#include "tests/minigames/GameFixture.h"
 
 namespace minigames_test {
 namespace {
 
-// The one table of the games: each game number once and in order (the order of the choice
-// screen's buttons), each screen found by its class name, and no tag of the flow's nodes
-// equal to the tag of an item, which the games find by tag among the same children.
-TEST(GamesTable, EachGameOnceAndNoFlowTagMeetsAnItem) {
+// The one table of the games, held to what lies outside it: the games' own numbers
+// (1 eggs, 2 radishes, 3 dog, 4 balloons, which is also the order of the choice screen's
+// buttons), each row's factory building the screen its row names, and no tag of the flow's
+// nodes equal to the tag of an item, which the games find by tag among the same children.
+class GamesTable : public GameFixture {};
+
+TEST_F(GamesTable, EachNumberBuildsItsOwnScreenAndNoFlowTagMeetsAnItem) {
+  const std::pair<int, std::string> kNumbers[] = {
+      {1, "EggScene"}, {2, "RadishScene"}, {3, "DogScene"}, {4, "BalloonScene"}};
   ASSERT_EQ(allGames().size(), 4u);
-  std::set<std::string> names;
   for (size_t i = 0; i < allGames().size(); ++i) {
+    const auto& [number, screen] = kNumbers[i];
+    SCOPED_TRACE(screen);
     const GameInfo& g = allGames()[i];
-    SCOPED_TRACE(g.className());
-    EXPECT_EQ(g.gameType, int(i) + 1);
-    EXPECT_EQ(gameOfType(g.gameType), &g);
-    EXPECT_EQ(gameNamed(g.className()), &g);
-    names.insert(g.className());
+    EXPECT_EQ(g.gameType, number);
+    ASSERT_EQ(gameOfType(number), &g);
+    EXPECT_EQ(g.className(), screen);
+    EXPECT_EQ(gameNamed(screen.c_str()), &g);
+    setCounts(1, 1);
+    const engine::Ref<engine::Scene> built = g.createScene();
+    ASSERT_NE(built->screenLayer(), nullptr);
+    EXPECT_EQ(std::string(built->screenLayer()->className()), screen) << "the row's factory";
     const PlayFlowTags& t = g.flow.tags;
     for (int tag : {t.ready, t.start, t.curtain, g.dartTag}) {
       EXPECT_FALSE(tag >= g.flow.firstItemTag && tag < g.flow.firstItemTag + 20)
@@ -28,8 +43,12 @@ TEST(GamesTable, EachGameOnceAndNoFlowTagMeetsAnItem) {
     }
     EXPECT_EQ(std::set<int>({t.back, t.again, t.home}).size(), 3u) << "the buttons share a tag";
   }
-  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(EggScene::kGameType, 1);
+  EXPECT_EQ(RadishScene::kGameType, 2);
+  EXPECT_EQ(DogScene::kGameType, 3);
+  EXPECT_EQ(BalloonScene::kGameType, 4);
   EXPECT_EQ(gameOfType(0), nullptr);
+  EXPECT_EQ(gameOfType(5), nullptr);
   EXPECT_EQ(gameNamed("GameScene"), nullptr);
 }
 

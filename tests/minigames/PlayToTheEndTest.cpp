@@ -1,7 +1,9 @@
 // Every game can be played to game over, on every screen, for every count and seed: a
-// player who touches the topmost item still hidden wherever some part of it can be touched
-// finds every hazard, and the monkey's check that the game can still end holds after every
-// touch.
+// player who touches the topmost item still hidden, at a point of its own or, for an item
+// wholly under others, through revealed items, finds every hazard, and the monkey's check that
+// the game can still end holds after every touch. The touches are chosen from the items as a
+// dump shows them (positions, picture rectangles, scales, rotations), read by the test's own
+// statement of the rule, not by the monkey's reasoning, which the test checks instead.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,10 +20,10 @@
 #include "minigames/Games.h"
 #include "minigames/RadishScene.h"
 #include "shared/dataSingleton.h"
+#include "tests/minigames/Board.h"
 #include "tests/minigames/GameFixture.h"
 #include "tools/monkey/Fields.h"
 #include "tools/monkey/Invariants.h"
-#include "tools/monkey/Reach.h"
 
 namespace minigames_test {
 namespace {
@@ -90,24 +92,20 @@ class PlayToTheEndTest : public GameFixture {
       EXPECT_EQ(why, "") << "after " << touches << " touches";
       if (!why.empty()) return touches;
       const Play p = read(layer, rules);
-      const std::vector<int> order(fields.list("drawOrder")->begin(),
-                                   fields.list("drawOrder")->end());
-      monkey::readTouchField(layer, rules, p.safe + p.hazard, p.safe, order, *p.revealed, field);
-      std::vector<char> revealed(field.items.size());
-      for (size_t i = 0; i < revealed.size(); ++i) revealed[i] = field.items[i].revealed;
+      board.read(layer, rules, p.safe + p.hazard, *p.revealed);
       bool touched = false;
-      for (size_t i = field.items.size(); i-- > 0 && !touched;) {
-        if (revealed[i]) continue;
-        const auto at = monkey::pointReaching(field, i, revealed, monkey::When::Now);
+      for (size_t i = board.items.size(); i-- > 0 && !touched;) {
+        if (!board.items[i].placed || board.items[i].revealed) continue;
+        const auto at = board.pointFor(i, rules.gameType == DogScene::kGameType);
         if (!at) continue;
         const size_t before = p.revealed->size();
         tap(at->x, at->y);
         ++touches;
         const Play after = read(layer, rules);
-        EXPECT_EQ(after.revealed->size(), before + 1) << "a touch at " << at->x << "," << at->y;
-        if (after.revealed->size() == before + 1) {
-          EXPECT_EQ(size_t(after.revealed->back()), i) << "the touch revealed another item";
-        }
+        EXPECT_EQ(after.revealed->size(), before + 1)
+            << "a touch at " << at->x << "," << at->y << " for item " << i;
+        if (after.revealed->size() != before + 1) return touches;
+        EXPECT_EQ(size_t(after.revealed->back()), i) << "the touch revealed another item";
         touched = true;
       }
       // Nothing to touch now: wait for a dart or a drawn bone to be out of the way.
@@ -132,7 +130,7 @@ class PlayToTheEndTest : public GameFixture {
   }
 
   monkey::Invariants invariants{monkey::Limits{}};
-  monkey::TouchField field;
+  Board board;
 };
 
 // Deals with a hazard wholly under items drawn over it (out of reach if a revealed item took

@@ -133,10 +133,10 @@ TEST_F(RadishTest, TopmostRadishDecidesAndItsRectangleFollowsTheRise) {
   EXPECT_EQ(g->pulledRadishes, std::vector<int>{1});
   wait(1.1);
   ASSERT_EQ(radish(1)->position(), Vec2(200, 380));
-  // In radish 0's rectangle and in radish 1's risen one: the touch goes through the pulled
-  // radish on top to the one beneath.
+  // In radish 0's rectangle and in radish 1's risen one: the pulled radish on top takes the
+  // touch, since radish 0 can be touched above it.
   tap(200, 470);
-  EXPECT_EQ(g->pulledRadishes, (std::vector<int>{1, 0}));
+  EXPECT_EQ(g->pulledRadishes, std::vector<int>{1});
   tap(200, 600);
   EXPECT_EQ(g->pulledRadishes, (std::vector<int>{1, 0}));
   EXPECT_EQ(pictureOf(0), "radish/whole.png");

@@ -1,19 +1,23 @@
 // Every game on every extreme window, played by touching its items directly (also where an
-// item lies outside the window, which no finger could reach), with the counts at their
+// item's place lies outside the window, which no finger could reach), with the counts at their
 // edges: nothing may crash or divide by zero, and the monkey's invariants hold after every
 // touch. Every game with hazards is played to game over, and one without has every item it
 // placed revealed, except on a window one pixel tall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"
+#include "minigames/DogScene.h"
 #include "minigames/Games.h"
 #include "screens/GameScene.h"
 #include "shared/dataSingleton.h"
+#include "tests/minigames/Board.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/monkey/Fields.h"
 #include "tools/monkey/Invariants.h"
@@ -79,24 +83,36 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
         int placed = 0;
         for (int i = 0; i < n; ++i)
           placed += layer.getChildByTag(rules.flow.firstItemTag + i) ? 1 : 0;
-        // The topmost item first; where an item lies partly under one already revealed, a
-        // grid of places over its touch area finds the part still free, if there is one.
+        // First a touch on every item's place, from the top, wherever it lies (outside the
+        // window too) but on a button; then the topmost item still hidden that a touch can
+        // reveal now, at a point of its own
+        // or, where it has none, through revealed items (minigames_test's reading of a dump).
         for (int i = n - 1; i >= 0 && stillShown(); --i) {
-          engine::Node* item = layer.getChildByTag(rules.flow.firstItemTag + i);
-          if (!item) continue;
-          const int before = revealedCount(layer, rules.revealedField);
-          const engine::Vec2 at = item->position();
-          bool hit = false;
-          for (int gy = 0; gy <= 8 && !hit && stillShown(); ++gy) {
-            for (int gx = 0; gx <= 4 && !hit && stillShown(); ++gx) {
-              // From the centre outwards: centre row and column first.
-              const float dx = float((gx % 2 ? 1 : -1) * ((gx + 1) / 2) * 24);
-              const float dy = float((gy % 2 ? 1 : -1) * ((gy + 1) / 2) * 24);
-              tap(at.x + dx, at.y + dy);
-              hit = stillShown() && revealedCount(layer, rules.revealedField) > before;
-            }
-          }
-          wait(1.0);  // a dart's throw takes 0.7 s
+          const engine::Node* item = layer.getChildByTag(rules.flow.firstItemTag + i);
+          minigames_test::Board board;
+          board.read(layer, rules, 0, {});
+          if (!item ||
+              std::any_of(board.buttons.begin(), board.buttons.end(),
+                          [&](const engine::Rect& b) { return b.containsPoint(item->position()); }))
+            continue;
+          tap(item->position().x, item->position().y);
+          wait(2.5);
+          ASSERT_EQ(checkRules(), "");
+        }
+        for (int touches = 0; touches <= n && stillShown(); ++touches) {
+          fields.clear();
+          layer.writeFields(fields);
+          const std::vector<int> revealed = *fields.list(rules.revealedField);
+          minigames_test::Board board;
+          board.read(layer, rules,
+                     fields.integer("safeCount", 0) + fields.integer("hazardCount", 0), revealed);
+          std::optional<engine::Vec2> at;
+          for (size_t i = board.items.size(); i-- > 0 && !at;)
+            if (board.items[i].placed && !board.items[i].revealed)
+              at = board.pointFor(i, game.gameType == DogScene::kGameType);
+          if (!at) break;
+          tap(at->x, at->y);
+          wait(2.5);  // a dart's throw takes 0.7 s; a drawn bone leaves within 2 s
           ASSERT_EQ(checkRules(), "");
         }
         // To the end: game over once the last hazard is found; with no hazard, every item

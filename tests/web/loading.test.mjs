@@ -1,8 +1,9 @@
 // How the page loads: the title needs only its own pictures and shows as soon as they are in;
 // the rest come behind it one group after the other (what the next screens need first, the
 // sounds late), and a touch that could open a screen waits until what that screen needs is
-// in, losing no lift however long it waits; a slow first screen shows a plain bar. Bad files on the server end as they do on every
-// platform: one log line, a placeholder, and the game goes on.
+// in, losing no lift however long it waits; a slow first screen shows a plain bar. Bad files
+// on the server end as they do on every platform: one log line, a placeholder, and the game
+// goes on.
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, rmSync, truncateSync, unlinkSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -102,17 +103,24 @@ describe('loading', { concurrency: false }, () => {
   });
 
   test('a first screen slower than half a second shows a plain progress bar', async () => {
-    server.delay = (path) => (first(path) ? 1500 : 0);
+    // The title's files are held back until the bar has shown, however long the page takes
+    // to get there: the bar must come while they are missing, not within some time.
+    let release;
+    const held = new Promise((r) => { release = r; });
+    server.delay = (path) => (first(path) ? held : 0);
     const ctx = await phone();
     try {
       const page = await ctx.newPage();
       const g = new Game(page);
       await page.goto(server.url + '?log=1');
-      await page.locator('#progress').waitFor({ state: 'visible', timeout: 1400 });
+      await page.locator('#progress').waitFor({ state: 'visible', timeout: 30000 });
       assert.equal((await g.pageState()).started, false);
+      assert.deepEqual(g.scenes(), []);
+      release();
       await g.untilScene('HelloWorld');
       await page.locator('#progress').waitFor({ state: 'hidden' });
     } finally {
+      release();
       server.delay = () => 0;
       await ctx.closeAll();
     }

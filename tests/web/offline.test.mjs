@@ -41,6 +41,7 @@ test('installable, and a second visit plays the title and a game with the networ
 
     // The server is gone; a new visit (options in the address too) comes from the copy.
     server.down = true;
+    const seen = server.requests.length;
     const again = new Game(first.page);
     await first.page.reload();
     await again.untilScene('HelloWorld');
@@ -57,6 +58,10 @@ test('installable, and a second visit plays the title and a game with the networ
     assert.equal(dump.scene.children.find((c) => c.class).class, 'RadishScene');
     assert.deepEqual(again.of('log').filter((l) => l.priority >= 6), [], 'no picture or sound went missing');
     assert.ok(await again.page.evaluate(() => !!navigator.serviceWorker.controller), 'the offline copy served the visit');
+    // Every file the page and the game asked for came from the copy: nothing reached the
+    // server but, at most, the worker's own look for a newer version of itself.
+    const asked = server.requests.slice(seen).map((r) => r.path).filter((p) => p !== '/sw.js');
+    assert.deepEqual(asked, [], 'nothing of the game went to the network');
     assert.deepEqual(again.errors, []);
   } finally {
     server.down = false;

@@ -287,15 +287,10 @@ void Invariants::beforeTap(engine::Vec2 at) {
   expectedTap_.screen = layer;
   expectedTap_.revealedBefore = shown.size();
   expectedTap_.at = at;
-  for (size_t i = field_.items.size(); i-- > 0;) {
-    const TouchField::Item& item = field_.items[i];
-    if (!item.placed || !item.area.containsPoint(at)) continue;
-    if (!item.revealed) {
-      expectedTap_.item = int(i);
-      break;
-    }
-    if (field_.revealedTakesTouch) break;
-  }
+  reach_.assign(field_.items.size(), 0);
+  for (size_t i = 0; i < reach_.size(); ++i) reach_[i] = field_.items[i].revealed ? 1 : 0;
+  pointsOfTheirOwn(field_, own_);
+  expectedTap_.item = itemTouchedAt(field_, at, reach_, own_, When::Now);
 }
 
 bool Invariants::checkTap(const engine::Layer& layer, const std::vector<int>& revealed,

@@ -24,6 +24,7 @@
 #include "host/SceneDump.h"
 #include "tools/monkey/GameRules.h"
 #include "tools/monkey/Invariants.h"
+#include "tools/monkey/Reach.h"
 
 namespace monkey {
 namespace {
@@ -36,12 +37,6 @@ const char* ownerClass(const engine::Node& node) {
     if (n->kind() == engine::NodeKind::Layer)
       if (const char* c = static_cast<const engine::Layer*>(n)->className(); *c) return c;
   return "";
-}
-
-bool shownOnScreen(const engine::Node& node) {
-  for (const engine::Node* n = &node; n; n = n->parent())
-    if (!n->isVisible()) return false;
-  return true;
 }
 
 engine::Vec2 center(const engine::Rect& r) {
@@ -415,24 +410,11 @@ void EventSource::collectTargets() {
   const char* screenClass = screen ? screen->className() : "";
 
   // Enabled buttons of enabled menus that are on screen now, anywhere in the tree.
-  auto visit = [&](auto& self, const engine::Node& node) -> void {
-    if (!node.isVisible()) return;
-    if (node.kind() == engine::NodeKind::Menu) {
-      const auto& menu = static_cast<const engine::Menu&>(node);
-      if (!menu.isEnabled() || !shownOnScreen(menu)) return;
-      const engine::Transform toWorld = menu.nodeToWorldTransform();
-      for (const auto& c : menu.children()) {
-        if (c->kind() != engine::NodeKind::Button || !c->isVisible()) continue;
-        if (!static_cast<const engine::ImageButton&>(*c).isEnabled()) continue;
-        const engine::Rect box = toWorld.applyToRect(c->boundingBox());
-        targets_.push_back({center(box), box, buttonWeight(screenClass, ownerClass(menu), c->tag()),
-                            "button", c->tag()});
-      }
-      return;
-    }
-    for (const auto& c : node.children()) self(self, *c);
-  };
-  visit(visit, *scene);
+  forEachEnabledButton(*scene, [&](const engine::Menu& menu, const engine::ImageButton& button,
+                                   engine::Rect box) {
+    targets_.push_back({center(box), box, buttonWeight(screenClass, ownerClass(menu), button.tag()),
+                        "button", button.tag()});
+  });
 
   // The items: tagged sprites that are direct children of the screen layer.
   if (!screen) return;

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/ImageButton.h"
 #include "engine/Layer.h"
-#include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "minigames/Games.h"
 
@@ -17,12 +15,6 @@ using engine::Vec2;
 bool overlaps(const Rect& a, const Rect& b) {
   return a.minX() <= b.maxX() && b.minX() <= a.maxX() && a.minY() <= b.maxY() &&
          b.minY() <= a.maxY();
-}
-
-bool shownOnScreen(const engine::Node& node) {
-  for (const engine::Node* n = &node; n; n = n->parent())
-    if (!n->isVisible()) return false;
-  return true;
 }
 
 Rect intersection(const Rect& a, const Rect& b) {
@@ -51,51 +43,91 @@ void probes(float lo, float hi, const std::vector<Rect>& blockers, bool xAxis,
   }
 }
 
+// The probes over an item's region, with the rectangles that may change the answer inside it.
+void regionProbes(const Rect& region, const std::vector<Rect>& edges, std::vector<float>& xs,
+                  std::vector<float>& ys) {
+  probes(region.minX(), region.maxX(), edges, true, xs);
+  probes(region.minY(), region.maxY(), edges, false, ys);
+}
+
 }  // namespace
 
+void pointsOfTheirOwn(const TouchField& field, std::vector<char>& own) {
+  own.assign(field.items.size(), 0);
+  std::vector<Rect> blockers;
+  std::vector<float> xs, ys;
+  for (size_t i = 0; i < field.items.size(); ++i) {
+    const TouchField::Item& item = field.items[i];
+    if (!item.placed || !overlaps(item.area, field.window)) continue;
+    const Rect region = intersection(item.area, field.window);
+    blockers.clear();
+    for (const Rect& b : field.buttons)
+      if (overlaps(b, region)) blockers.push_back(b);
+    for (size_t j = i + 1; j < field.items.size(); ++j)
+      if (field.items[j].placed && overlaps(field.items[j].area, region))
+        blockers.push_back(field.items[j].area);
+    regionProbes(region, blockers, xs, ys);
+    for (size_t a = 0; a < ys.size() && !own[i]; ++a) {
+      for (size_t b = 0; b < xs.size() && !own[i]; ++b) {
+        const Vec2 p(xs[b], ys[a]);
+        own[i] = std::none_of(blockers.begin(), blockers.end(),
+                              [&](const Rect& r) { return r.containsPoint(p); });
+      }
+    }
+  }
+}
+
+int itemTouchedAt(const TouchField& field, Vec2 p, const std::vector<char>& revealed,
+                  const std::vector<char>& own, When when) {
+  if (!field.window.containsPoint(p)) return -1;
+  for (const Rect& b : field.buttons)
+    if (b.containsPoint(p)) return -1;
+  // Revealed items that leave the window will have left.
+  const bool gone = when == When::Eventually && field.revealedLeaves;
+  int top = int(field.items.size()) - 1;
+  for (; top >= 0; --top) {
+    const TouchField::Item& item = field.items[size_t(top)];
+    if (item.placed && item.area.containsPoint(p) && !(gone && revealed[size_t(top)])) break;
+  }
+  if (top < 0) return -1;
+  if (!revealed[size_t(top)]) return top;
+  if (!field.reachWhollyCovered) return -1;
+  for (int i = top - 1; i >= 0; --i) {
+    const TouchField::Item& item = field.items[size_t(i)];
+    if (item.placed && item.area.containsPoint(p) && !revealed[size_t(i)] && !own[size_t(i)])
+      return i;
+  }
+  return -1;
+}
+
 std::optional<Vec2> pointReaching(const TouchField& field, size_t i,
-                                  const std::vector<char>& revealed, When when) {
+                                  const std::vector<char>& revealed, const std::vector<char>& own,
+                                  When when) {
   const TouchField::Item& item = field.items[i];
   if (!item.placed || !overlaps(item.area, field.window)) return std::nullopt;
   const Rect region = intersection(item.area, field.window);
-
-  std::vector<Rect> blockers;
+  // Every rectangle whose edges can change the answer within the region.
+  std::vector<Rect> edges;
   for (const Rect& b : field.buttons)
-    if (overlaps(b, region)) blockers.push_back(b);
-  for (size_t j = i + 1; j < field.items.size(); ++j) {
-    const TouchField::Item& above = field.items[j];
-    if (!above.placed || !overlaps(above.area, region)) continue;
-    if (revealed[j]) {
-      if (!field.revealedTakesTouch) continue;
-      if (when == When::Eventually && field.revealedLeaves) continue;
-    }
-    blockers.push_back(above.area);
-  }
-
+    if (overlaps(b, region)) edges.push_back(b);
+  for (size_t j = 0; j < field.items.size(); ++j)
+    if (j != i && field.items[j].placed && overlaps(field.items[j].area, region))
+      edges.push_back(field.items[j].area);
   std::vector<float> xs, ys;
-  probes(region.minX(), region.maxX(), blockers, true, xs);
-  probes(region.minY(), region.maxY(), blockers, false, ys);
-  for (float y : ys) {
-    for (float x : xs) {
-      const Vec2 p(x, y);
-      bool free = true;
-      for (const Rect& b : blockers) {
-        if (b.containsPoint(p)) {
-          free = false;
-          break;
-        }
-      }
-      if (free) return p;
-    }
-  }
+  regionProbes(region, edges, xs, ys);
+  for (float y : ys)
+    for (float x : xs)
+      if (itemTouchedAt(field, {x, y}, revealed, own, when) == int(i)) return Vec2(x, y);
   return std::nullopt;
 }
 
 void revealAllReachable(const TouchField& field, std::vector<char>& revealed) {
+  std::vector<char> own;
+  pointsOfTheirOwn(field, own);
   for (bool changed = true; changed;) {
     changed = false;
     for (size_t i = field.items.size(); i-- > 0;) {
-      if (revealed[i] || !pointReaching(field, i, revealed, When::Eventually)) continue;
+      if (revealed[i] || !pointReaching(field, i, revealed, own, When::Eventually)) continue;
       revealed[i] = 1;
       changed = true;
     }
@@ -103,19 +135,8 @@ void revealAllReachable(const TouchField& field, std::vector<char>& revealed) {
 }
 
 void enabledButtonBoxes(const engine::Node& root, std::vector<Rect>& out) {
-  if (!root.isVisible()) return;
-  if (root.kind() == engine::NodeKind::Menu) {
-    const auto& menu = static_cast<const engine::Menu&>(root);
-    if (!menu.isEnabled() || !shownOnScreen(menu)) return;
-    const engine::Transform toWorld = menu.nodeToWorldTransform();
-    for (const auto& c : menu.children()) {
-      if (c->kind() != engine::NodeKind::Button || !c->isVisible()) continue;
-      if (!static_cast<const engine::ImageButton&>(*c).isEnabled()) continue;
-      out.push_back(toWorld.applyToRect(c->boundingBox()));
-    }
-    return;
-  }
-  for (const auto& c : root.children()) enabledButtonBoxes(*c, out);
+  forEachEnabledButton(
+      root, [&](const engine::Menu&, const engine::ImageButton&, Rect box) { out.push_back(box); });
 }
 
 void readTouchField(const engine::Layer& screen, const GameInfo& rules, int itemCount,
@@ -126,7 +147,7 @@ void readTouchField(const engine::Layer& screen, const GameInfo& rules, int item
   out.window = Rect(0, 0, win.width, win.height);
   out.buttons.clear();
   if (sm.runningScene()) enabledButtonBoxes(*sm.runningScene(), out.buttons);
-  out.revealedTakesTouch = rules.flow.revealedTakesTouch;
+  out.reachWhollyCovered = rules.flow.reachWhollyCovered;
   out.revealedLeaves = rules.revealedLeaves;
   out.items.assign(size_t(std::max(itemCount, 0)), {});
   for (size_t i = 0; i < out.items.size(); ++i) {

@@ -59,7 +59,8 @@ function answer(res, status, text, headers = {}) {
 
 // serve(dir, {port, host, log}): resolves to the server's state once it listens.
 //   overrides: path -> Buffer (served instead) or null (404); `down` answers nothing at all;
-//   `delay(path)` may hold an answer back for some milliseconds; `headers` go on every answer.
+//   `delay(path)` may hold an answer back for some milliseconds, or until a promise it returns
+//   settles; `headers` go on every answer.
 //   log: how many requests to remember (0, the default: none), each {method, path, status,
 //   bytes}, the path cut to LOGGED_PATH characters; `count` counts them all.
 export function serve(dir, { port = 0, host = '127.0.0.1', log = 0 } = {}) {
@@ -101,7 +102,8 @@ export function serve(dir, { port = 0, host = '127.0.0.1', log = 0 } = {}) {
       return;
     }
     const wait = path === null ? 0 : state.delay(path);
-    if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+    if (wait && typeof wait.then === 'function') await wait;
+    else if (wait > 0) await new Promise((r) => setTimeout(r, wait));
     if (path !== null && (req.method === 'GET' || req.method === 'HEAD')) {
       const key = path.endsWith('/') ? path + 'index.html' : path;
       if (state.overrides.has(key)) {
