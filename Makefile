@@ -78,14 +78,16 @@ clean:
 
 # The browser build: the same tree compiled to WebAssembly by Debian's emscripten (the
 # top-level CMakeLists.txt leaves out what a page has no use for), the page put together in
-# build-web/ (engine/platform/web/make_page.py). Its JavaScript optimiser needs
+# build-web/ (engine/platform/web/make_page.py: the pictures go in as pngquant's palette
+# copies where build/tools/pngdiff finds them looking the same, else packed tighter by
+# optipng). Its JavaScript optimiser needs
 # Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
 # brought one.
 web: export NODE_PATH := /usr/share/nodejs
-.PHONY: deps-web web web-play test-web bench-web
+.PHONY: deps-web web web-play test-web bench-web soak-web
 
 deps-web: deps
-	@missing=$$(for p in emscripten chromium; do \
+	@missing=$$(for p in emscripten chromium pngquant optipng; do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
 	$(INSTALL_MISSING)
@@ -107,14 +109,14 @@ deps-web-engines: deps
 
 web: deps-web
 	cmake --preset default
-	cmake --build --preset default --target game_assets -j $(JOBS)
+	cmake --build --preset default --target game_assets pngdiff -j $(JOBS)
 	@# A build folder configured from engine/platform/web (as it once was) is started afresh.
 	@grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)$$' build-emscripten/CMakeCache.txt || rm -rf build-emscripten
 	emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build build-emscripten --target partygame link_checks -j $(JOBS)
 	python3 engine/platform/web/make_page.py --wasm build-emscripten --res build/res \
-	  --assets assets --out build-web
+	  --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
 
 # The page server's library (serve-static), pinned by engine/platform/web/package-lock.json.
 .PHONY: deps-serve
@@ -137,12 +139,20 @@ test-web: web deps-serve deps-web-engines
 	cd tests/web && node --test --test-concurrency=4 .
 
 # The browser's figures (docs/PERFORMANCE.md): the engine's frames in WebAssembly beside the
-# native benchmarks, the start, the drawing at 1080x1920, the heap over four games, and what
-# the still screens cost against themselves drawn every frame.
+# native benchmarks, the start, the drawing at 1080x1920, the heap over four games, the start
+# on a slow phone (the lab profile), the look of the smaller pictures, and what the still
+# screens cost against themselves drawn every frame.
 bench-web: export NODE_PATH := /usr/share/nodejs
 bench-web: web deps-serve
 	cmake --build build-emscripten --target partygame_bench -j $(JOBS)
-	cmake --build --preset default --target benchmarks partygame -j $(JOBS)
+	cmake --build --preset default --target benchmarks partygame pngdiff -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund
 	node bench/web/figures.mjs
 	node bench/web/still.mjs
+
+# Ten minutes of random touches in Chromium (bench/web/soak.mjs; SOAK_MINUTES=N for another
+# length): no page error, the heaps flat, the game still answering at the end.
+SOAK_MINUTES ?= 10
+soak-web: web
+	cd tests/web && npm ci --no-audit --no-fund
+	node bench/web/soak.mjs $(SOAK_MINUTES)

@@ -38,7 +38,12 @@ const SoundData& AudioEngine::load(const std::string& path) {
   SoundData s;
   s.path = path;
   std::string why;
-  if (!Resources::readFile(path, s.bytes)) {
+  const bool found = Resources::readFile(path, s.bytes);
+  if (!found && Resources::coming(path)) {
+    notYet_.path = path;
+    return notYet_;
+  }
+  if (!found) {
     logWrite(kLogError, kEngineLogTag, "sound %s: missing or unreadable, stays silent",
              path.c_str());
   } else if (!checkSound(s.bytes.data(), s.bytes.size(), why)) {
@@ -54,12 +59,18 @@ void AudioEngine::playBackgroundMusic(const char* path, bool loop) {
   if (!path) return;
   observer().onMusic(path, loop);
   key_.assign(path);
+  musicWaiting_.clear();
   const SoundData& s = load(key_);
   if (s.valid && backend_) backend_->playMusic(s, loop);
+  if (&s == &notYet_) {
+    musicWaiting_ = key_;
+    musicWaitingLoops_ = loop;
+  }
 }
 
 void AudioEngine::stopBackgroundMusic() {
   observer().onMusicStop();
+  musicWaiting_.clear();
   if (backend_) backend_->stopMusic();
 }
 
@@ -74,6 +85,13 @@ unsigned AudioEngine::playEffect(const char* path, bool loop, float pitch, float
 
 void AudioEngine::purge() {
   sounds_.clear();
+}
+
+void AudioEngine::fileArrived(const std::string& path) {
+  if (musicWaiting_.empty() || path != musicWaiting_) return;
+  const SoundData& s = load(musicWaiting_);
+  musicWaiting_.clear();
+  if (s.valid && backend_) backend_->playMusic(s, musicWaitingLoops_);
 }
 
 }  // namespace engine

@@ -29,7 +29,9 @@ class AudioBackend {
 };
 
 // Background music and sound effects. A sound that is missing or bad gives one log line (the
-// first time) and stays silent.
+// first time) and stays silent. One that is still on its way (Resources::coming) is looked
+// for again the next time it is asked for, and music asked for before its file arrived
+// starts when it does, unless it was stopped or replaced meanwhile.
 class AudioEngine {
  public:
   static AudioEngine& instance();
@@ -43,6 +45,8 @@ class AudioEngine {
   void setBackend(AudioBackend* backend) { backend_ = backend; }
   const SoundData& load(const std::string& path);
   void purge();
+  // The platform has just brought in this file.
+  void fileArrived(const std::string& path);
 
  private:
   AudioBackend* backend_ = nullptr;
@@ -51,6 +55,10 @@ class AudioEngine {
   // library's short-string buffer (ten characters in 32-bit WebAssembly) would otherwise be
   // allocated anew by every sound.
   std::string key_;
+  // Music asked for while its file was on its way; empty when none waits.
+  std::string musicWaiting_;
+  bool musicWaitingLoops_ = false;
+  SoundData notYet_;
   unsigned nextEffectId_ = 1;
 };
 

@@ -15,7 +15,19 @@ int& presentRef() {
   static int present = -1;
   return present;
 }
+Resources::ComingCheck& comingRef() {
+  static Resources::ComingCheck check = nullptr;
+  return check;
+}
 }  // namespace
+
+void Resources::setComingCheck(ComingCheck check) {
+  comingRef() = check;
+}
+
+bool Resources::coming(const std::string& relative) {
+  return comingRef() && comingRef()(relative);
+}
 
 void Resources::setRoot(std::string root) {
   rootRef() = std::move(root);

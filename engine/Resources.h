@@ -21,6 +21,12 @@ class Resources {
   static std::string picturePath(const std::string& name, int density);
   // A bit for each density whose folder is under the root (bit d-1 for density d).
   static unsigned densitiesPresent();
+
+  // A platform that brings the files in while the game runs (the browser fetches them) says
+  // which missing ones are still on their way, so that their absence is not taken as final.
+  using ComingCheck = bool (*)(const std::string& relative);
+  static void setComingCheck(ComingCheck check);
+  static bool coming(const std::string& relative);
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/Application.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/render/Letterbox.h"
 #include "host/HostMode.h"
 
 namespace engine {
@@ -56,8 +57,11 @@ Host::~Host() {
 
 bool Host::launch(const std::string& resourceDir) {
   Runner::Setup s;
-  s.screenWidth = options_.screenWidth;
-  s.screenHeight = options_.screenHeight;
+  // A window is drawn in: the game gets the portrait stage of the screen asked for.
+  const Stage stage = windowed_ ? Stage::of(options_.screenWidth, options_.screenHeight)
+                                : Stage{0, 0, options_.screenWidth, options_.screenHeight};
+  s.screenWidth = stage.width;
+  s.screenHeight = stage.height;
   s.resourceRoot = options_.assetsDir.empty() ? resourceDir + "/res" : options_.assetsDir;
   s.seed = options_.seed ? *options_.seed : clockSeed();
   s.density = options_.density;

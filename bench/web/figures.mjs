@@ -4,7 +4,13 @@
 // 1. the engine's frame on the busiest moments, in WebAssembly, beside the native benchmarks;
 // 2. navigation to the title's first frame on loopback, and the bytes fetched before it;
 // 3. the whole frame with drawing at a 1080 x 1920 canvas: the title and the busiest screen;
-// 4. the wasm heap after a play through all four games in one page.
+// 4. the wasm heap after a play through all four games in one page;
+// 5. the start on a slow phone: the lab profile (150 ms latency, 1.6 Mbps down, the CPU
+//    slowed 4x), through Chromium's DevTools protocol.
+// 6. the look of the smaller pictures: the same screens with the pictures as built and as
+//    the page fetches them, compared level by level (build/tools/pngdiff).
+// `node bench/web/figures.mjs lab heap` takes only the sections named (frames, start,
+// drawing, heap, lab, look).
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -15,15 +21,17 @@ const ROOT = resolve(import.meta.dirname, '../..');
 const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const pct = (xs, p) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
 const out = {};
+const only = process.argv.slice(2);
+const wanted = (name) => only.length === 0 || only.includes(name);
 
 const server = await serve(PAGE_DIR);
-server.overrides.set('/bench.html', readFileSync(join(ROOT, 'bench/web/bench.html')));
-for (const f of ['partygame_bench.js', 'partygame_bench.wasm']) {
-  server.overrides.set('/' + f, readFileSync(join(ROOT, 'build-emscripten', f)));
-}
 
 // --- 1. Engine frames, wasm and native ---------------------------------------------------
-{
+if (wanted('frames')) {
+  server.overrides.set('/bench.html', readFileSync(join(ROOT, 'bench/web/bench.html')));
+  for (const f of ['partygame_bench.js', 'partygame_bench.wasm']) {
+    server.overrides.set('/' + f, readFileSync(join(ROOT, 'build-emscripten', f)));
+  }
   // Cross-origin isolated, the page's clock is fine-grained.
   server.headers = { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' };
   const ctx = await phone();
@@ -48,7 +56,7 @@ for (const f of ['partygame_bench.js', 'partygame_bench.wasm']) {
 }
 
 // --- 2. Start-up ---------------------------------------------------------------------------
-{
+if (wanted('start')) {
   const runs = [];
   for (let i = 0; i < 5; i++) {
     const ctx = await phone();
@@ -75,7 +83,7 @@ async function timeFrames(page, ms) {
   await page.waitForTimeout(ms);
   return page.evaluate(() => window.frameLog.splice(0));
 }
-{
+if (wanted('drawing')) {
   // 432 x 768 CSS pixels at 2.5: a canvas of 1080 x 1920.
   const ctx = await phone({ viewport: { width: 432, height: 768 }, dpr: 2.5 });
   // The page's frame callback, timed: the time inside it (the game's frame, the drawing's
@@ -124,7 +132,7 @@ async function timeFrames(page, ms) {
 }
 
 // --- 4. The heap over a play through all four games --------------------------------------
-{
+if (wanted('heap')) {
   const ctx = await phone();
   const g = await Game.open(ctx, server.url + '?log=1');
   await g.untilScene('HelloWorld');
@@ -157,6 +165,108 @@ async function timeFrames(page, ms) {
   out.heap = { memoryAtStart: start, memoryAtEnd: await g.page.evaluate(() => Module.HEAPU8.length),
                heapTopPeak: top, games: g.of('vibrate').length / 2 };
   await ctx.closeAll();
+}
+
+// --- 5. The start on a slow phone -------------------------------------------------------
+// The phone's profile with the lab's network and CPU: the title's first frame after the
+// navigation, the bytes that came before it, then Start tapped at once and the choice
+// screen's first frame after the tap. The page marks each moment itself, so the measuring
+// adds no round trips to the figures.
+export const LAB = { latencyMs: 150, downBitsPerSecond: 1.6e6, upBitsPerSecond: 750e3, cpuSlowdown: 4 };
+if (wanted('lab')) {
+  const runs = [];
+  for (let i = 0; i < 3; i++) {
+    const ctx = await phone();
+    await ctx.addInitScript(() => {
+      window.lab = {};
+      addEventListener('touchstart', () => { lab.tap = lab.tap || performance.now(); }, { capture: true });
+      const log = console.log.bind(console);
+      console.log = (text) => {
+        if (!lab.choice && typeof text === 'string' && text.includes('"screen":"GameScene"')) {
+          lab.choice = performance.now();
+          requestAnimationFrame(() => requestAnimationFrame(() => { lab.choiceShown = performance.now(); }));
+        }
+        log(text);
+      };
+    });
+    const page = await ctx.newPage();
+    const g = new Game(page);
+    const cdp = await ctx.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: LAB.latencyMs,
+      downloadThroughput: LAB.downBitsPerSecond / 8, uploadThroughput: LAB.upBitsPerSecond / 8 });
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: LAB.cpuSlowdown });
+    await page.goto(server.url + '?log=1');
+    await page.waitForFunction(() => window.partyPage && partyPage.timing.firstFrame, null, { timeout: 120000, polling: 100 });
+    const title = await page.evaluate(() => {
+      const t = partyPage.timing.firstFrame;
+      const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      const before = entries.filter((e) => e.responseEnd <= t);
+      return { firstFrame: t, bytes: before.reduce((n, e) => n + (e.transferSize || e.encodedBodySize || 0), 0),
+               files: before.length, wasmIn: (entries.find((e) => e.name.endsWith('.wasm')) || {}).responseEnd,
+               runtime: partyPage.timing.runtime, firstFiles: partyPage.timing.firstFiles,
+               main: partyPage.timing.main, launched: partyPage.timing.launched };
+    });
+    // Start at once: where it is follows from the canvas alone (540 wide, the height of the
+    // canvas's shape), so no round trip to the game stands between the frame and the tap.
+    const c = await page.evaluate(() => ({ w: canvas.width, h: canvas.height, dpr: devicePixelRatio }));
+    const design = { w: 540, h: Math.ceil(c.h / (c.w / 540)) };
+    g.design = design;
+    await g.tap(270, Math.floor(design.h / 3));
+    await page.waitForFunction(() => lab.choiceShown, null, { timeout: 120000, polling: 100 });
+    const choice = await page.evaluate(() => ({ tap: lab.tap, choice: lab.choice, shown: lab.choiceShown }));
+    runs.push({ ...title, tapToChoice: choice.shown - choice.tap, tapAt: choice.tap, errors: g.errors.length });
+    await ctx.closeAll();
+  }
+  const m = (k) => median(runs.map((r) => r[k]));
+  out.lab = { profile: LAB, runs, firstFrameMedian: m('firstFrame'), bytesMedian: m('bytes'),
+              tapToChoiceMedian: m('tapToChoice'),
+              budgets: { firstFrameMs: 5000, bytes: 1.0e6, tapToChoiceMs: 3000 } };
+}
+
+// --- 6. The look of the smaller pictures ---------------------------------------------------
+// The title, the choice screen and the count panel, once with the pictures the page fetches
+// and once with the pictures as the asset build made them (served in their place), each
+// screenshot taken once every animation has come to rest.
+if (wanted('look')) {
+  const { mkdtempSync, writeFileSync, readdirSync, statSync } = await import('node:fs');
+  const { tmpdir } = await import('node:os');
+  const dir = mkdtempSync(join(tmpdir(), 'partygame-look-'));
+  const asBuilt = (root, rel = '') => {
+    for (const n of readdirSync(join(root, rel))) {
+      const r = rel ? `${rel}/${n}` : n;
+      if (statSync(join(root, r)).isDirectory()) asBuilt(root, r);
+      else if (r.endsWith('.png')) server.overrides.set('/res/' + r, readFileSync(join(root, r)));
+    }
+  };
+  const shots = async (tag) => {
+    const ctx = await phone();
+    const g = await Game.open(ctx, server.url + '?log=1&seed=4');
+    await g.untilScene('HelloWorld');
+    await g.wait(3);
+    const files = [];
+    const take = async (name) => { const f = join(dir, `${tag}-${name}.png`); await g.page.screenshot({ path: f }); files.push([name, f]); };
+    await take('title');
+    const { h } = (await g.geometry()).design;
+    await g.tap(270, Math.floor(h / 3));
+    await g.untilScene('GameScene');
+    await g.wait(1.5);
+    await take('choice');
+    await g.tap(385, Math.floor((h - 150) / 4) * 3 - 10);
+    await g.wait(1.5);
+    await take('panel');
+    await ctx.closeAll();
+    return files;
+  };
+  const fetched = await shots('fetched');
+  for (const d of ['1x', '2x']) asBuilt(join(ROOT, 'build/res'), d);
+  const built = await shots('built');
+  for (const k of [...server.overrides.keys()]) if (k.startsWith('/res/')) server.overrides.delete(k);
+  out.look = fetched.map(([name, f], i) => ({ screen: name,
+    ...JSON.parse(execFileSync(join(ROOT, 'build/tools/pngdiff/pngdiff'), [built[i][1], f], { encoding: 'utf8' })) }));
+  writeFileSync(join(dir, 'README'), 'screenshots of bench/web/figures.mjs look\n');
+  out.lookShots = dir;
 }
 
 await server.close();

@@ -184,11 +184,21 @@ void Gles2Renderer::draw() {
     backdrop_.valid = true;
   }
   glViewport(0, 0, drawableWidth_, drawableHeight_);
+  const bool surround = viewport_.width < drawableWidth_ || viewport_.height < drawableHeight_;
+  if (surround) glClearColor(SurroundColour::r, SurroundColour::g, SurroundColour::b, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   if (viewport_.width <= 0 || viewport_.height <= 0) return;
   // GL counts the viewport from the bottom of the drawable.
-  glViewport(viewport_.x, drawableHeight_ - viewport_.y - viewport_.height, viewport_.width,
-             viewport_.height);
+  const int glY = drawableHeight_ - viewport_.y - viewport_.height;
+  if (surround) {
+    // Inside the picture, whatever the game leaves undrawn stays black, as on a phone.
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport_.x, glY, viewport_.width, viewport_.height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  glViewport(viewport_.x, glY, viewport_.width, viewport_.height);
   setUpDrawing();
   drawCalls(draws.data(), draws.size(), 0);
 }

@@ -18,6 +18,11 @@ Letterbox Letterbox::fit(Size design, int targetWidth, int targetHeight) {
   // is invisible, while a fractional viewport would blur every edge.
   box.width = std::max(1, int(std::lround(design.width * scale)));
   box.height = std::max(1, int(std::lround(design.height * scale)));
+  // The fixed-width rule rounds the design's height up, so a design made for this very
+  // target can fall short of its width by under a design pixel; a sliver of surround there
+  // would stand as a line at the edge, so the picture fills that side.
+  if (targetWidth - box.width < scale) box.width = targetWidth;
+  if (targetHeight - box.height < scale) box.height = targetHeight;
   box.width = std::min(box.width, targetWidth);
   box.height = std::min(box.height, targetHeight);
   box.x = (targetWidth - box.width) / 2;

@@ -19,6 +19,7 @@
 #include "engine/Texture.h"
 #include "engine/View.h"
 #include "engine/platform/web/WebPlatform.h"
+#include "engine/render/Letterbox.h"
 #include "host/Host.h"
 #include "host/JsonWriter.h"
 #include "host/SceneDump.h"
@@ -135,10 +136,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_dump() {
 // the page fetches only that density's pictures. The screen's design size is taken as the
 // game's launch makes it (the app's design width, the fixed-width rule), which the desktop
 // window assumes too; the engine then chooses among the densities present, which are the ones
-// fetched, so a guess that differs costs sharpness, never a picture.
+// fetched, so a guess that differs costs sharpness, never a picture. The screen is the
+// canvas's portrait stage, as the host launches the game on it.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_density_for(int width, int height, unsigned offered) {
   using namespace engine;
-  const Size screen(float(std::max(width, 1)), float(std::max(height, 1)));
+  const Stage stage = Stage::of(width, height);
+  const Size screen(float(stage.width), float(stage.height));
   const Size design = fixedWidthDesignSize(screen, engineAppDesignSize().width);
   const float scale = std::min(screen.width / design.width, screen.height / design.height);
   return densityForScale(scale, offered);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/render/AdBanner.h"
+#include "engine/render/Letterbox.h"
 #include "tests/desktop/WindowRuns.h"
 #include "tests/desktop/XGrab.h"
 
@@ -19,7 +21,10 @@ using engine::Vec2;
 namespace {
 
 TEST_F(WindowByHand, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
-  // Wider than tall: the portrait picture sits in the middle between two black bars.
+  const auto level = [](float v) { return uint8_t(std::lround(v * 255)); };
+  const Rgba kSurround{level(engine::SurroundColour::r), level(engine::SurroundColour::g),
+                       level(engine::SurroundColour::b), 255};
+  // Wider than tall: the portrait picture sits in the middle of the surround.
   shell(xdo + "windowsize " + id + " 800 600");
   EXPECT_TRUE(waitUntil([&] {
     return shell(xdo + "getwindowgeometry " + id).find("800x600") != std::string::npos;
@@ -33,7 +38,7 @@ TEST_F(WindowByHand, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   bool readable = true;
   const bool letterboxed = waitUntil([&] {
     readable = grabWindow(std::stoul(id), seen);
-    return !readable || (seen.width == 800 && close(seen.at(10, 300), {0, 0, 0, 255}, 0) &&
+    return !readable || (seen.width == 800 && close(seen.at(10, 300), kSurround, 1) &&
                          close(seen.at(box.x + 2, 300), kBackground, 2));
   });
   ASSERT_TRUE(readable);
@@ -45,7 +50,7 @@ TEST_F(WindowByHand, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
   EXPECT_TRUE(waitForLog(err, "touch moved"));
   shell(xdo + "mouseup 1");
   EXPECT_TRUE(waitForLog(err, "touch ended"));
-  // A press on a black bar touches nothing; the mouse's back button is the back key. Events
+  // A press on the surround touches nothing; the mouse's back button is the back key. Events
   // come in order, so once the back is seen the press before it has been dealt with.
   shell(xdo + "mousemove --window " + id + " 50 300 click 1");
   shell(xdo + "click 8");
@@ -58,8 +63,8 @@ TEST_F(WindowByHand, TheMouseIsTheFingerThroughTheLetterboxAndEscapeIsBack) {
                  seen.width * 4);
   EXPECT_EQ(seen.width, 800);
   EXPECT_EQ(seen.height, 600);
-  EXPECT_TRUE(close(seen.at(10, 300), {0, 0, 0, 255}, 0)) << "left bar: " << str(seen.at(10, 300));
-  EXPECT_TRUE(close(seen.at(790, 300), {0, 0, 0, 255}, 0)) << "right bar";
+  EXPECT_TRUE(close(seen.at(10, 300), kSurround, 1)) << "left of it: " << str(seen.at(10, 300));
+  EXPECT_TRUE(close(seen.at(790, 300), kSurround, 1)) << "right of it";
   EXPECT_TRUE(close(seen.at(box.x + 2, 300), kBackground, 2)) << "picture's left edge";
   EXPECT_TRUE(close(seen.at(box.x + box.width - 3, 300), kBackground, 2)) << "its right edge";
   EXPECT_COLOUR(grabbed, kFadedAt, over(kRed, 128, kBackground), 3, "red at opacity 128");

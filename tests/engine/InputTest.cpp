@@ -5,6 +5,7 @@
 
 #include "engine/EventDispatcher.h"
 #include "engine/ImageButton.h"
+#include "engine/InputQueue.h"
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "tests/engine/Helpers.h"
@@ -311,3 +312,65 @@ TEST_F(Input, InputIsIgnoredDuringAFade) {
 }
 
 }  // namespace
+
+namespace input_queue {
+
+using engine::InputEvent;
+using engine::InputQueue;
+using Type = InputEvent::Type;
+
+InputEvent ev(Type type, int id = 0, float x = 0) {
+  InputEvent e;
+  e.type = type;
+  e.touchId = id;
+  e.location = {x, 0};
+  return e;
+}
+
+std::string drain(InputQueue& q) {
+  static const char* names[] = {"none", "down", "move", "up", "cancel", "back", "bg", "fg", "quit"};
+  std::string out;
+  InputEvent e;
+  while (q.pop(e)) {
+    out += std::string(out.empty() ? "" : " ") + names[int(e.type)] + std::to_string(e.touchId);
+    if (e.type == Type::TouchMove) out += "@" + std::to_string(int(e.location.x));
+  }
+  return out;
+}
+
+TEST(InputQueue, HeldInputKeepsEveryLiftAndLifecycleEventAndCoalescesMoves) {
+  InputQueue q;
+  q.push(ev(Type::TouchDown, 1));
+  for (int x = 1; x <= 1000; ++x) q.push(ev(Type::TouchMove, 1, float(x)));
+  q.push(ev(Type::TouchDown, 2));
+  q.push(ev(Type::TouchMove, 2, 7));
+  q.push(ev(Type::TouchMove, 1, 1001));  // finger 1's move waits behind finger 2's: merged
+  q.push(ev(Type::Background));
+  q.push(ev(Type::TouchMove, 1, 1002));  // a lifecycle event stands between: kept apart
+  q.push(ev(Type::Foreground));
+  q.push(ev(Type::TouchUp, 1));
+  q.push(ev(Type::TouchCancel, 2));
+  q.push(ev(Type::Back));
+  EXPECT_EQ(drain(q), "down1 move1@1001 down2 move2@7 bg0 move1@1002 fg0 up1 cancel2 back0");
+}
+
+TEST(InputQueue, OverflowCancelsTheTouchesTheGameHasSeenBeginAndForgetsTheRest) {
+  InputQueue q;
+  q.push(ev(Type::TouchDown, 1));
+  InputEvent e;
+  ASSERT_TRUE(q.pop(e));  // the game has finger 1 down
+  q.push(ev(Type::Background));
+  // Taps of new fingers pile up while input is held, until the ring is full.
+  for (int id = 2; q.size() < InputQueue::kCapacity; ++id) {
+    q.push(ev(Type::TouchDown, id));
+    if (q.size() < InputQueue::kCapacity) q.push(ev(Type::TouchUp, id));
+  }
+  q.push(ev(Type::Foreground));
+  q.push(ev(Type::TouchMove, 1, 5));  // finger 1 was cancelled: what it does later is not passed
+  q.push(ev(Type::TouchUp, 1));
+  q.push(ev(Type::TouchDown, 1));  // a new touch with the same id is
+  q.push(ev(Type::TouchUp, 1));
+  EXPECT_EQ(drain(q), "bg0 cancel1 fg0 down1 up1");
+}
+
+}  // namespace input_queue

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -288,6 +290,48 @@ TEST_F(Sounds, BadSoundLogsOnceAndStaysSilent) {
   EXPECT_EQ(device.played,
             (std::vector<std::string>{"effect music/click.wav", "music music/backmusic.mp3"}));
   EXPECT_EQ(events.count("log"), 1u);
+}
+
+// Files a platform is still bringing in (the browser fetches them while the title runs).
+std::vector<std::string> gComing;
+bool isComing(const std::string& path) {
+  return std::find(gComing.begin(), gComing.end(), path) != gComing.end();
+}
+
+TEST_F(Sounds, SoundOnItsWayIsLookedForAgainAndWaitingMusicStartsWhenItArrives) {
+  AudioEngine& audio = AudioEngine::instance();
+  const std::string dir = testing::TempDir() + "/enginetest-" + std::to_string(getpid());
+  const std::string music = dir + "-late.mp3", effect = dir + "-late.wav",
+                    stopped = dir + "-stopped.mp3", replaced = dir + "-replaced.mp3";
+  gComing = {music, effect, stopped, replaced};
+  Resources::setComingCheck(&isComing);
+  const Bytes sound = readResource("music/click.wav");
+
+  audio.playBackgroundMusic(music.c_str(), true);
+  audio.playEffect(effect.c_str());
+  EXPECT_TRUE(device.played.empty());
+  EXPECT_EQ(events.count("log"), 0u);  // not missing: on its way
+  writeTemp("late.mp3", sound);
+  writeTemp("late.wav", sound);
+  audio.fileArrived(effect);  // no music waits for it
+  audio.fileArrived(music);
+  audio.playEffect(effect.c_str());
+  EXPECT_EQ(device.played, (std::vector<std::string>{"music " + music, "effect " + effect}));
+
+  // Music that was stopped, or replaced by other music, before its file came stays silent.
+  device.played.clear();
+  audio.playBackgroundMusic(stopped.c_str(), false);
+  audio.stopBackgroundMusic();
+  audio.playBackgroundMusic(replaced.c_str(), false);
+  audio.playBackgroundMusic("music/backmusic.mp3", false);
+  writeTemp("stopped.mp3", sound);
+  writeTemp("replaced.mp3", sound);
+  audio.fileArrived(stopped);
+  audio.fileArrived(replaced);
+  EXPECT_EQ(device.played, (std::vector<std::string>{"music music/backmusic.mp3"}));
+
+  Resources::setComingCheck(nullptr);
+  for (const std::string& f : {music, effect, stopped, replaced}) std::remove(f.c_str());
 }
 
 }  // namespace

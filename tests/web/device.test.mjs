@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { child, Game, phone, PAGE_DIR, PHONE, screenOf, serve } from './support.mjs';
+import { child, Game, phone, PAGE_DIR, PHONE, screenOf, serve, SURROUND } from './support.mjs';
 
 let server;
 before(async () => {
@@ -74,8 +74,8 @@ describe('the phone around the game', { concurrency: true }, () => {
       await g.wait(0.5);
       assert.notDeepEqual(await rearSky(), held, 'the game goes on in the foreground');
 
-      // Turned to landscape: the design size of the launch stays and the picture is
-      // letterboxed (black bars at the sides), as in a desktop window.
+      // Turned to landscape: the design size of the launch stays and the picture stands in
+      // the surround, as in a desktop window.
       await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
       await g.wait(0.2);
       const { design, canvas } = await g.geometry();
@@ -83,8 +83,8 @@ describe('the phone around the game', { concurrency: true }, () => {
       assert.equal(design.h, h);
       assert.deepEqual(screenOf(await g.dump()).fields.winHeight, h);
       const png = PNG.read(await page.screenshot());
-      assert.deepEqual(png.pixel(5, Math.floor(png.height / 2)), [0, 0, 0], 'a bar at the left');
-      assert.deepEqual(png.pixel(png.width - 5, Math.floor(png.height / 2)), [0, 0, 0], 'a bar at the right');
+      assert.deepEqual(png.pixel(5, Math.floor(png.height / 2)), SURROUND, 'the surround at the left');
+      assert.deepEqual(png.pixel(png.width - 5, Math.floor(png.height / 2)), SURROUND, 'and at the right');
       const middle = png.pixel(Math.floor(png.width / 2), Math.floor(png.height / 2));
       assert.notDeepEqual(middle, [0, 0, 0], 'the game in the middle');
 
@@ -221,8 +221,16 @@ describe('the phone around the game', { concurrency: true }, () => {
       const g = new Game(tab);
       await g.untilScene('HelloWorld');
       assert.equal(await tab.evaluate(() => history.length), 2, 'the page and the entry the game owns');
+      const { h } = (await g.geometry()).design;
+      await g.tap(270, h - 60);  // the sky: audio starts, and the title's music with it
+      await g.until('the title music', async () =>
+        (await g.pageState()).events.some((e) => e.kind === 'music' && e.path === 'music/backmusic.mp3'));
       await tab.evaluate(() => history.back());  // the back key on the title: the app ends
       await g.until('the end', () => g.of('end').length === 1);
+      // Nothing plays on behind the message, and a tap on it does not start the audio again.
+      await g.until('audio suspended', async () => (await audioState(g)) === 'suspended');
+      assert.ok((await g.pageState()).events.some((e) => e.kind === 'stop' && e.path === 'music/backmusic.mp3'),
+                'the music was stopped');
       const again = g.page.locator('#again');
       await again.waitFor({ state: 'visible' });
       assert.equal(await again.textContent(), 'Tap to play again');

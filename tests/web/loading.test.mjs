@@ -1,7 +1,9 @@
-// How the page loads: the title needs only its own files and shows as soon as they are in;
-// the rest come behind it, and a touch that could open a screen waits until they are in; a
-// slow first screen shows a plain bar. Bad files on the server end as they do on every
-// platform: one log line, a placeholder, and the game goes on.
+// How the page loads: the title needs only its own pictures and shows as soon as they are in;
+// the rest come behind it one group after the other (what the next screens need first, the
+// sounds late), and a touch that could open a screen waits until what that screen needs is
+// in, losing no lift however long it waits; a slow first screen shows a plain bar. Bad files
+// on the server end as they do on every platform: one log line, a placeholder, and the game
+// goes on.
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, rmSync, truncateSync, unlinkSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -14,16 +16,16 @@ let server;
 before(async () => { server = await serve(PAGE_DIR); });
 after(async () => { await server.close(); });
 
-const first = (path) => /^\/res\/([1-9]x\/main|music)\//.test(path);
+const first = (path) => /^\/res\/[1-9]x\/main\//.test(path);
 const rest = (path) => path.startsWith('/res/') && !first(path);
 
 describe('loading', { concurrency: false }, () => {
   test('the title shows before the rest is in, and a touch waits for the rest', async () => {
-    // Every file of the rest is held back until one moment, 2.5 s after the first is asked.
+    // Every file of the rest is held back until one moment, 6 s after the first is asked.
     let until = 0;
     server.delay = (path) => {
       if (!rest(path)) return 0;
-      until = until || Date.now() + 2500;
+      until = until || Date.now() + 6000;
       return Math.max(0, until - Date.now());
     };
     const ctx = await phone();
@@ -38,11 +40,62 @@ describe('loading', { concurrency: false }, () => {
       await g.page.locator('#progress').waitFor({ state: 'visible' });
       assert.deepEqual(g.scenes(), ['HelloWorld'], 'the touch waits');
       await g.untilScene('GameScene');
-      assert.equal((await g.pageState()).filesLeft, 0, 'the touch went in once the rest was in');
+      assert.ok(await g.page.evaluate(() => ['background', 'egg_1', 'balloon_2'].every((n) =>
+        Module.FS.analyzePath(`/res/${partyPage.density}x/game/${n}.png`).exists)),
+                'the touch went in once the choice screen\'s pictures were in');
       assert.equal(await g.page.locator('#progress').isVisible(), false);
       // Everything the choice screen shows was there: no placeholder, no missing file.
       await g.wait(1.2);
       assert.deepEqual(g.of('log').filter((l) => l.priority >= 5), []);
+    } finally {
+      server.delay = () => 0;
+      await ctx.closeAll();
+    }
+  });
+
+  test('the files come one group after the other, and the title music, fetched late, plays from the first touch', async () => {
+    const groups = new Map(JSON.parse(await readFile(join(PAGE_DIR, 'files.json'), 'utf8')).files
+      .map((f) => ['/res/' + f.path, f.group]));
+    server.requests.length = 0;
+    server.delay = (path) => (path === '/res/music/backmusic.mp3' ? 1500 : 0);
+    const ctx = await phone();
+    try {
+      const g = await Game.open(ctx, server.url + '?log=1');
+      await g.untilScene('HelloWorld');
+      const { h } = (await g.geometry()).design;
+      await g.tap(270, h - 60);  // the sky: audio starts, before the music is in
+      await g.until('the title music', async () =>
+        (await g.pageState()).events.some((e) => e.kind === 'music' && e.path === 'music/backmusic.mp3'));
+      await g.page.waitForFunction(() => partyPage.filesPending() === 0 && partyPage.filesLeft === 0);
+      // The page's own requests: the offline copy asks for every file again afterwards.
+      const asked = [...new Set(server.requests.filter((p) => groups.has(p)))];
+      const order = asked.map((p) => groups.get(p));
+      assert.deepEqual(order, order.slice().sort((a, b) => a - b), 'no file asked for before a group ahead of it is in');
+      assert.deepEqual(g.of('log').filter((l) => l.priority >= 5), [], 'no sound was taken as missing');
+    } finally {
+      server.delay = () => 0;
+      await ctx.closeAll();
+    }
+  });
+
+  test('a long press on Start, moved about and let go while the choice screen\'s files come, still opens it', async () => {
+    // Far more moves than the held input has room for: they are merged, and the lift is kept.
+    server.delay = (path) => (/^\/res\/[1-9]x\/game\//.test(path) ? 3000 : 0);
+    const ctx = await phone();
+    try {
+      const g = await Game.open(ctx, server.url + '?log=1');
+      await g.untilScene('HelloWorld');
+      await g.page.waitForFunction(() => partyPage.timing.firstFrame);
+      const { h } = (await g.geometry()).design;
+      const at = await g.toPage(270, Math.floor(h / 3));
+      const cdp = await ctx.newCDPSession(g.page);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...at, id: 1 }] });
+      for (let i = 0; i < 600; i++) {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: at.x + (i % 7) - 3, y: at.y, id: 1 }] });
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      assert.deepEqual(g.scenes(), ['HelloWorld'], 'the press waits for the files');
+      await g.untilScene('GameScene');
     } finally {
       server.delay = () => 0;
       await ctx.closeAll();

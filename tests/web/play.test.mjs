@@ -90,10 +90,14 @@ describe('played by touch on a phone', { concurrency: true }, () => {
         // gain, navigator.vibrate with the game's second, the banner hidden and shown again.
         const state = await g.pageState();
         const effects = state.events.filter((e) => e.kind === 'effect');
-        // Every sound the game played reached the page; those before the first touch (the
+        // Every sound the game played reached the page, but for the title's first word sound,
+        // asked for while its file was still on its way; those before the first touch (the
         // title's) were let go, as audio starts with that touch; every later one was started.
         const asked = state.events.filter((e) => e.kind === 'asked' || e.kind === 'unlock');
-        assert.deepEqual(asked.filter((e) => e.path).map((e) => e.path), sounds);
+        const reached = asked.filter((e) => e.path).map((e) => e.path);
+        assert.deepEqual(reached, sounds.slice(sounds.length - reached.length));
+        assert.ok(sounds.slice(0, sounds.length - reached.length).every((p) => p === 'music/text.mp3'),
+                  `only the title's word sound may be asked for before it is in: ${sounds}`);
         const unlock = asked.findIndex((e) => e.kind === 'unlock');
         assert.ok(unlock >= 0, 'the first touch started audio');
         assert.deepEqual(asked.map((e) => e.dropped), asked.map((e, i) => e.kind === 'unlock' ? undefined : i < unlock));

@@ -15,6 +15,9 @@ export const NATIVE = process.env.PARTYGAME_EXE || join(ROOT, 'build', 'partygam
 
 // A Pixel-class phone: touch, 412 x 915 CSS pixels at 2.625 device pixels each.
 export const PHONE = { width: 412, height: 915, dpr: 2.625 };
+// What the page shows round the portrait stage (SurroundColour in engine/render/Letterbox.h,
+// the page's background in index.html), in 8-bit levels.
+export const SURROUND = [41, 48, 61];
 
 function chromiumPath() {
   const found = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' });
@@ -26,7 +29,8 @@ function chromiumPath() {
 // The page server as the game is served, remembering the last requests for the tests.
 export const serve = (dir, options = {}) => servePage(dir, { log: 20000, ...options });
 
-// A fresh profile each time, so no earlier run's service worker or cache is found.
+// A fresh profile each time, so no earlier run's service worker or cache is found. A
+// laptop's window: phone({ viewport, dpr: 1, desktop: true }).
 export async function phone(extra = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'partygame-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -39,8 +43,9 @@ export async function phone(extra = {}) {
     ],
     viewport: extra.viewport || { width: PHONE.width, height: PHONE.height },
     deviceScaleFactor: extra.dpr || PHONE.dpr,
-    isMobile: true,
-    hasTouch: true,
+    // A desktop browser's window: no touch screen, the mouse instead.
+    isMobile: !extra.desktop,
+    hasTouch: !extra.desktop,
   });
   context.closeAll = async () => {
     await context.close();
@@ -121,8 +126,10 @@ export class Game {
   async toPage(x, y) {
     const { design, canvas, dpr, at } = await this.geometry();
     const scale = Math.min(canvas.w / design.w, canvas.h / design.h);
-    const bw = Math.min(canvas.w, Math.round(design.w * scale));
-    const bh = Math.min(canvas.h, Math.round(design.h * scale));
+    // Short of a side by under a design pixel, the picture fills it.
+    const fill = (n, whole) => Math.min(whole, whole - n < scale ? whole : n);
+    const bw = fill(Math.round(design.w * scale), canvas.w);
+    const bh = fill(Math.round(design.h * scale), canvas.h);
     const bx = Math.floor((canvas.w - bw) / 2), by = Math.floor((canvas.h - bh) / 2);
     // The centre of the device pixel that holds the point.
     const px = Math.floor(bx + x * bw / design.w) + 0.5;
@@ -144,9 +151,12 @@ export class Game {
     return { design: this.design, canvas: { w: c.w, h: c.h }, dpr: c.dpr, at: { x: c.x, y: c.y } };
   }
 
+  // By touch, or by the mouse's left button where the page has no touch screen.
   async tap(x, y) {
     const p = await this.toPage(x, y);
-    await this.page.touchscreen.tap(p.x, p.y);
+    if (this.byMouse === undefined) this.byMouse = !(await this.page.evaluate(() => navigator.maxTouchPoints > 0));
+    if (this.byMouse) await this.page.mouse.click(p.x, p.y);
+    else await this.page.touchscreen.tap(p.x, p.y);
   }
 
   // Several fingers at once, each its own touch: down together, then up together.

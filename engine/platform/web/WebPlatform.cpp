@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/InputQueue.h"
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
@@ -37,29 +38,6 @@ namespace {
 constexpr const char* kTag = "web";
 constexpr const char* kCanvas = "#canvas";
 
-// Input arrives between frames; a ring of fixed size keeps it allocation-free. Ten fingers
-// moving at once for a whole frame fit many times over.
-class EventQueue {
- public:
-  bool push(const InputEvent& e) {
-    if (count_ == events_.size()) return false;
-    events_[(first_ + count_) % events_.size()] = e;
-    ++count_;
-    return true;
-  }
-  bool pop(InputEvent& e) {
-    if (!count_) return false;
-    e = events_[first_];
-    first_ = (first_ + 1) % events_.size();
-    --count_;
-    return true;
-  }
-  bool empty() const { return count_ == 0; }
-
- private:
-  std::array<InputEvent, 256> events_{};
-  size_t first_ = 0, count_ = 0;
-};
 
 class WebPlatformImpl : public WebPlatform {
  public:
@@ -101,7 +79,7 @@ class WebPlatformImpl : public WebPlatform {
   Gles2Renderer renderer_;
   const DrawList* pending_ = nullptr;  // the runner's, valid until it presents again
   AdBanner banner_;
-  EventQueue queue_;
+  InputQueue queue_;
   Wake wake_ = nullptr;
   std::array<int, 16> down_{};
   size_t downCount_ = 0;
@@ -197,7 +175,7 @@ void WebPlatformImpl::push(InputEvent::Type type, int id, Vec2 at) {
   e.type = type;
   e.touchId = id;
   e.location = at;
-  if (!queue_.push(e)) logWrite(kLogWarn, kTag, "input queue full: an event is dropped");
+  queue_.push(e);
 }
 
 EM_BOOL WebPlatformImpl::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {

@@ -6,14 +6,16 @@
   res/...                    the pictures and sounds of the native build (the pictures at
                              the densities a browser takes, see docs/PERFORMANCE.md)
   files.json                 every file the game reads, with its size and when it is needed
+                             (its group: the page fetches one group after the other)
   manifest.webmanifest       name, icons, portrait, fullscreen, theme colour
   icons/                     made from the game's own art
   sw.js                      the service worker, with the list of every file to keep
 
-usage: make_page.py --wasm DIR --res DIR --assets DIR --out DIR
+usage: make_page.py --wasm DIR --res DIR --assets DIR --out DIR [--pngdiff EXE [--cache DIR]]
        make_page.py --stamp DIR     (the version of a folder whose files were changed by hand)
 """
 import argparse
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -21,13 +23,31 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NAME = "Party Game"
 THEME = "#58b8ff"  # the title's sky
-# The title needs its own pictures and its sounds before it is shown. Every sound is fetched
-# with them: sounds are asked for by name while a screen plays, and they are small.
-FIRST_FOLDERS = ("main", "music")
+# The order the page fetches the files in, one group after the other: the title's pictures
+# before the title is shown, then what the next screens need, sounds as late as they can be.
+# An entry ending in "/" is a folder of pictures, any other a file. The title's music plays
+# from the first touch only, so it comes after what that touch opens.
+GROUPS = (
+    ("main/",),
+    ("game/", "music/click.wav", "music/text.mp3"),
+    ("music/backmusic.mp3",),
+    ("number/", "common/"),
+)  # then everything else
+# On these screens input waits only for the groups up to the one given (the files of the
+# screens a touch there can open); on any other it waits for every file.
+INPUT_WAITS_FOR = {"HelloWorld": 1}
+# A picture is fetched as its palette copy (pngquant) where that looks the same: 99.9 % of
+# the colour and alpha levels within LOOK_P999 of the picture's, the mean within LOOK_MEAN.
+LOOK_P999 = 4
+LOOK_MEAN = 0.5
+# Elsewhere it is the same picture packed tighter (optipng, lossless).
+PNGQUANT = ("pngquant", "--quality=80-100", "--speed=3", "--strip", "--force")
+OPTIPNG = ("optipng", "-quiet", "-o2", "-strip", "all")
 # The densities a browser is offered: a canvas is seldom wide enough to ask for 3x, whose
 # pictures would also take more memory at once than a page has (docs/PERFORMANCE.md).
 DENSITIES = ("1x", "2x")
@@ -38,6 +58,53 @@ DENSITY = re.compile(r"([1-9])x")
 def copy(src, dst):
     os.makedirs(os.path.dirname(dst), exist_ok=True)
     shutil.copyfile(src, dst)
+
+
+def group_of(rel_in_res):
+    """The fetch group of a file, by its path under res/ ("2x/main/main.png")."""
+    parts = rel_in_res.split("/")
+    name = "/".join(parts[1:]) if DENSITY.fullmatch(parts[0]) else rel_in_res
+    for g, entries in enumerate(GROUPS):
+        for e in entries:
+            if (e.endswith("/") and name.startswith(e)) or name == e:
+                return g
+    return len(GROUPS)
+
+
+def smaller_picture(src, dst, pngdiff, cache):
+    """Writes the picture to dst: its palette copy where that looks the same, else the
+    picture packed tighter, else the picture itself. Returns the palette copy's look."""
+    with open(src, "rb") as f:
+        key = hashlib.sha256(f.read() + repr((PNGQUANT, OPTIPNG, LOOK_P999, LOOK_MEAN)).encode()).hexdigest()
+    cached = os.path.join(cache, key[:32])
+    if os.path.exists(cached + ".json"):
+        with open(cached + ".json") as f:
+            look = json.load(f)
+        copy(cached + ".png" if os.path.exists(cached + ".png") else src, dst)
+        return look
+    os.makedirs(cache, exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        small = os.path.join(tmp, "small.png")
+        # pngquant exits 99 when no palette reaches its quality floor.
+        r = subprocess.run([*PNGQUANT, "--output", small, src], capture_output=True)
+        look = {"kept": False}
+        if r.returncode == 0 and os.path.getsize(small) < os.path.getsize(src):
+            d = subprocess.run([pngdiff, src, small], capture_output=True, text=True, check=True)
+            look = json.loads(d.stdout)
+            look["kept"] = look["p999"] <= LOOK_P999 and look["mean"] <= LOOK_MEAN
+        if not look["kept"]:
+            packed = os.path.join(tmp, "packed.png")
+            shutil.copyfile(src, packed)
+            subprocess.run([*OPTIPNG, packed], check=True)
+            if os.path.getsize(packed) < os.path.getsize(src):
+                shutil.copyfile(packed, small)
+                look["lossless"] = True
+        if look["kept"] or look.get("lossless"):
+            shutil.copyfile(small, cached + ".png")
+        with open(cached + ".json", "w") as f:
+            json.dump(look, f)
+    copy(cached + ".png" if os.path.exists(cached + ".png") else src, dst)
+    return look
 
 
 def make_icons(assets, out):
@@ -127,6 +194,8 @@ def main():
     ap.add_argument("--res", help="the native build's resource folder")
     ap.add_argument("--assets", help="the sources of the pictures")
     ap.add_argument("--out")
+    ap.add_argument("--pngdiff", help="the pngdiff tool; without it the pictures are copied as built")
+    ap.add_argument("--cache", help="where the smaller pictures are kept between runs")
     ap.add_argument("--stamp", metavar="DIR", help="only write the version of DIR's files")
     a = ap.parse_args()
     if a.stamp:
@@ -137,6 +206,7 @@ def main():
         ap.error("--wasm, --res, --assets and --out are needed (or --stamp DIR)")
 
     out = os.path.abspath(a.out)
+    a.cache = a.cache or os.path.join(a.wasm, "smaller-pictures")
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
@@ -149,6 +219,7 @@ def main():
     # Pictures come in one folder per density ("2x/main/main.png"); sounds in music/. A
     # device fetches the pictures of one density only, the one the engine asks for.
     files = []
+    pictures = []
     for root, _, names in sorted(os.walk(a.res)):
         for n in sorted(names):
             src = os.path.join(root, n)
@@ -157,21 +228,27 @@ def main():
             density = DENSITY.fullmatch(parts[0])
             if density and parts[0] not in DENSITIES:
                 continue
-            if density:
-                folder = parts[1] if len(parts) > 2 else ""
-            elif parts[0] == "music":
-                folder = "music"
-            else:
+            if not density and parts[0] != "music":
                 continue  # not a file the game reads
-            copy(src, os.path.join(out, "res", rel))
-            files.append({"path": rel, "size": os.path.getsize(src),
-                          "density": int(density.group(1)) if density else 0,
-                          "first": folder in FIRST_FOLDERS})
+            dst = os.path.join(out, "res", rel)
+            if density and n.endswith(".png") and a.pngdiff:
+                pictures.append((src, dst))
+            else:
+                copy(src, dst)
+            group = group_of(rel)
+            files.append({"path": rel, "density": int(density.group(1)) if density else 0,
+                          "group": group, "first": group == 0})
+    with concurrent.futures.ThreadPoolExecutor(max(1, min(4, os.cpu_count() or 1))) as pool:
+        looks = list(pool.map(lambda p: smaller_picture(*p, a.pngdiff, a.cache), pictures))
+    kept_small = [l for l in looks if l["kept"]]
+    for f in files:
+        f["size"] = os.path.getsize(os.path.join(out, "res", f["path"]))
     densities = sorted({f["density"] for f in files if f["density"]})
     if not densities:
         sys.exit(f"make_page: no pictures (1x/, 2x/, 3x/) in {a.res}")
     with open(os.path.join(out, "files.json"), "w") as f:
-        json.dump({"densities": densities, "files": files}, f, indent=0)
+        json.dump({"densities": densities, "groups": len(GROUPS) + 1,
+                   "inputWaitsFor": INPUT_WAITS_FOR, "files": files}, f, indent=0)
 
     icons = make_icons(a.assets, out)
     manifest = {
@@ -193,6 +270,9 @@ def main():
 
     kept = stamp(out)
     print(f"make_page: {out} ({len(files)} pictures and sounds, {len(kept)} files kept offline)")
+    if pictures:
+        print(f"make_page: {len(kept_small)} of {len(pictures)} pictures fetched as palette copies, "
+              f"{sum(1 for l in looks if l.get('lossless'))} packed tighter")
 
 
 if __name__ == "__main__":

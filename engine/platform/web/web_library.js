@@ -10,6 +10,7 @@ mergeInto(LibraryManager.library, {
     decoding: {},  // path -> Promise of the AudioBuffer
     music: null,   // {path, loop, source}: what the game wants playing
     hidden: false,
+    ended: false,
     everRan: false,
     unlocked: false,
 
@@ -70,7 +71,7 @@ mergeInto(LibraryManager.library, {
     // context runs. The context is also held suspended while the page is hidden.
     unlock: function() {
       var ctx = partyAudio.ctx();
-      if (!ctx || partyAudio.hidden || ctx.state === 'running') return;
+      if (!ctx || partyAudio.hidden || partyAudio.ended || ctx.state === 'running') return;
       // Resuming from a gesture always succeeds, though the context says so only later: the
       // game's sounds of this very touch are let through at once.
       if (!partyAudio.unlocked && Module.page) Module.page.onAudio({kind: 'unlock'});
@@ -97,7 +98,7 @@ mergeInto(LibraryManager.library, {
     if (!ctx) return;
     if (hidden) {
       if (ctx.state === 'running') ctx.suspend();
-    } else if (partyAudio.everRan) {
+    } else if (partyAudio.everRan && !partyAudio.ended) {
       // Back in front: it resumes by itself only if a gesture had started it before.
       ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
     }
@@ -127,7 +128,7 @@ mergeInto(LibraryManager.library, {
     var path = UTF8ToString(pathPtr);
     // An effect is of its moment: one asked for before the first gesture, or while the page
     // is hidden, is not saved up for later.
-    var dropped = !partyAudio.unlocked || partyAudio.hidden;
+    var dropped = !partyAudio.unlocked || partyAudio.hidden || partyAudio.ended;
     if (Module.page) Module.page.onAudio({kind: 'asked', path: path, dropped: dropped});
     if (dropped) return;
     partyAudio.buffer(path, ptr, size).then(function(buf) {
@@ -197,7 +198,16 @@ mergeInto(LibraryManager.library, {
     return Module.page && Module.page.adVisible ? 1 : 0;
   },
 
+  // The app has ended: nothing plays on behind "Tap to play again", and no later gesture
+  // starts the audio again.
+  web_app_ended__deps: ['$partyAudio'],
   web_app_ended: function() {
+    partyAudio.ended = true;
+    var m = partyAudio.music;
+    partyAudio.music = null;
+    if (m && m.source) { try { m.source.stop(); } catch (e) {} }
+    if (m && Module.page) Module.page.onAudio({kind: 'stop', path: m.path});
+    if (partyAudio.context && partyAudio.context.state !== 'closed') partyAudio.context.suspend();
     if (Module.page) Module.page.appEnded();
   },
 
@@ -211,6 +221,9 @@ mergeInto(LibraryManager.library, {
     if (Module.page) Module.page.scriptDone(!!ended);
   },
 
+  web_file_coming: function(pathPtr) {
+    return Module.page && Module.page.fileComing(UTF8ToString(pathPtr)) ? 1 : 0;
+  },
   web_files_pending: function() {
     return Module.page ? Module.page.filesPending() : 0;
   },

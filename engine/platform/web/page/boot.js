@@ -32,12 +32,11 @@
       if (method === 'showAd') page.adVisible = true;
       else if (method === 'hideAd') page.adVisible = false;
       else return false;
-      page.events.push({kind: 'host', method: method});
+      record({kind: 'host', method: method});
       return true;
     },
-    onAudio(e) { page.events.push(e); },
-    onVibrate(ms) { page.events.push({kind: 'vibrate', ms: ms}); },
-    filesPending() { return page.filesLeft; },
+    onAudio(e) { record(e); },
+    onVibrate(ms) { record({kind: 'vibrate', ms: ms}); },
     showWaiting(waiting) { waitingForFiles = waiting; showProgress(); },
     appEnded() { page.ended = true; leave(); },
     scriptDone(ended) { page.done = {ended: ended}; },
@@ -53,6 +52,11 @@
   function keep(list, text) {
     list.push(text);
     if (list.length > 4096) list.shift();
+  }
+  // The latest events only: a page played for hours must not grow with every sound.
+  function record(e) {
+    if (page.events.length >= 4096) page.events.splice(0, 1024);
+    page.events.push(e);
   }
   window.partyPage = page;
 
@@ -124,16 +128,43 @@
   }
 
   // ---- Loading -------------------------------------------------------------------------
-  let firstBytes = 0, firstDone = 0, restBytes = 0, restDone = 0;
+  // The files come in groups, one group after the other (files.json says which): the title's
+  // pictures before the title is shown, then what the screens after it need, sounds late.
+  // Input waits only for the groups that the running screen's next screens need.
   let waitingForFiles = false, slow = false;
   const fetched = [];  // [path, bytes] waiting for the file system
   let fsReady = false;
+  const loading = {
+    files: [],         // this device's files, from files.json
+    state: new Map(),  // path -> 'coming' | 'in' | 'failed'
+    waitsFor: {},      // screen -> the last group its input waits for
+    lastGroup: 0,
+  };
+
+  // The files that input on the running screen waits for, of those not yet in.
+  function filesAwaited() {
+    if (!page.started || !Module._web_screen) return loading.files;
+    const screen = Module.UTF8ToString(Module._web_screen());
+    const upTo = screen in loading.waitsFor ? loading.waitsFor[screen] : loading.lastGroup;
+    return loading.files.filter((f) => f.group <= upTo);
+  }
+  function countPending() {
+    return filesAwaited().filter((f) => loading.state.get(f.path) === 'coming').length;
+  }
+  page.filesPending = () => { page.filesLeft = countPending(); return page.filesLeft; };
+  page.fileComing = (path) => loading.state.get(path) === 'coming';
 
   function showProgress() {
     const loadingFirst = !page.started;
-    const visible = !page.failed && ((loadingFirst && slow) || (waitingForFiles && page.filesLeft > 0));
+    const visible = !page.failed && ((loadingFirst && slow) || (waitingForFiles && countPending() > 0));
     progress.style.display = visible ? 'block' : 'none';
-    const done = loadingFirst ? firstDone : restDone, total = loadingFirst ? firstBytes : restBytes;
+    if (!visible) return;
+    const awaited = loadingFirst ? loading.files.filter((f) => f.group === 0) : filesAwaited();
+    let done = 0, total = 0;
+    for (const f of awaited) {
+      total += f.size;
+      if (loading.state.get(f.path) !== 'coming') done += f.size;
+    }
     bar.style.width = (total ? Math.min(100, 100 * done / total) : 0) + '%';
   }
   // A first screen that takes longer than half a second shows a plain bar.
@@ -148,14 +179,34 @@
 
   // A file the server does not have is left out: the game then says so in its log and shows
   // its placeholder, as it does on every platform.
-  function fetchFile(file, first) {
+  function fetchFile(file) {
     return fetch('res/' + file.path).then((r) => r.ok ? r.arrayBuffer() : null).catch(() => null)
         .then((buf) => {
           if (buf) store(file.path, new Uint8Array(buf));
           else console.warn('W/web: res/' + file.path + ' could not be fetched');
-          if (first) firstDone += file.size; else restDone += file.size;
+          loading.state.set(file.path, buf ? 'in' : 'failed');
+          page.filesLeft = countPending();
+          if (page.started) Module.ccall('web_file_arrived', null, ['string'], [file.path]);
           showProgress();
         });
+  }
+  function fetchGroup(files) { return Promise.all(files.map(fetchFile)); }
+
+  // The wasm is asked for at once, beside the script that would otherwise ask for it only
+  // once it has run, and is compiled while it streams in.
+  const wasm = fetch('partygame.wasm', {credentials: 'same-origin'});
+  wasm.catch(() => {});  // told on the page by instantiateWasm
+  function instantiateWasm(imports, done) {
+    wasm.then(arrived).then((r) => {
+      const spare = r.clone();
+      // A server that sends the wasm under another type than application/wasm: compiled
+      // from its bytes instead.
+      return WebAssembly.instantiateStreaming(r, imports).catch((e) => {
+        if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError) throw e;
+        return spare.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+      });
+    }).then((r) => done(r.instance, r.module)).catch((e) => notLoaded('file partygame.wasm', e));
+    return {};
   }
 
   const moduleReady = new Promise((resolve) => {
@@ -163,6 +214,7 @@
       canvas: canvas,
       page: page,
       arguments: [],
+      instantiateWasm: instantiateWasm,
       print: (text) => { if (logging) keep(page.lines, text); console.log(text); },
       printErr: platformLog,
       onAbort: aborted,
@@ -201,39 +253,48 @@
     return [Math.max(1, Math.round(r.width * dpr)), Math.max(1, Math.round(r.height * dpr))];
   }
 
-  list.then(({densities, files}) => {
-    // The sounds are the same for every device: they come while the module compiles. The
-    // pictures are of the density the engine asks for, once it can be asked.
-    const sounds = files.filter((f) => f.density === 0);
-    const soundsIn = Promise.all(sounds.map((f) => fetchFile(f, true)));
-    sounds.forEach((f) => { firstBytes += f.size; });
+  // The engine says which density it wants (web_density_for) only once the module is in; the
+  // title's pictures are asked for beside the module, at the density a 540-wide design of
+  // this screen's portrait stage most likely takes, and asked for again should the engine
+  // want another.
+  function likelyDensity(w, h, densities) {
+    const stageWidth = w * 4 <= h * 3 ? w : h * 9 / 16;
+    const scale = stageWidth / 540, wanted = scale > 2.5 ? 3 : scale > 1.25 ? 2 : 1;
+    return densities.reduce((best, d) => Math.abs(d - wanted) < Math.abs(best - wanted) ? d : best);
+  }
+  function filesOf(files, density, groups, inputWaitsFor) {
+    // A script plays on fixed frames from its first line: it waits for every file.
+    loading.files = files.filter((f) => f.density === 0 || f.density === density)
+        .map((f) => scripted ? {...f, group: 0} : f);
+    loading.waitsFor = inputWaitsFor || {};
+    loading.lastGroup = Math.max(0, (groups || 1) - 1);
+    for (const f of loading.files) {
+      if (!loading.state.has(f.path)) loading.state.set(f.path, 'coming');
+    }
+    page.filesLeft = loading.files.length;
+    return (g) => loading.files.filter((f) => f.group === g);
+  }
+
+  list.then(({densities, files, groups, inputWaitsFor}) => {
+    const [w, h] = screenPixels();
+    let ofGroup = filesOf(files, likelyDensity(w, h, densities), groups, inputWaitsFor);
+    let firstIn = fetchGroup(ofGroup(0));
     return moduleReady.then(() => {
-      const [w, h] = screenPixels();
+      // The pictures are of the density the engine asks for; the sounds are every device's.
       const offered = densities.reduce((m, d) => m | (1 << (d - 1)), 0);
       page.density = Module._web_density_for(w, h, offered);
       Module.FS.mkdirTree('/res/' + page.density + 'x');
-      const mine = files.filter((f) => f.density === page.density);
-      // A script plays on fixed frames from its first line: it waits for every file.
-      const first = mine.filter((f) => scripted || f.first);
-      const rest = mine.filter((f) => !(scripted || f.first));
-      first.forEach((f) => { firstBytes += f.size; });
-      rest.forEach((f) => { restBytes += f.size; });
-      page.filesLeft = rest.length;
-      const firstIn = Promise.all([soundsIn, ...first.map((f) => fetchFile(f, true))]);
+      Module._web_files_init();
+      if (page.density !== likelyDensity(w, h, densities)) {
+        ofGroup = filesOf(files, page.density, groups, inputWaitsFor);
+        firstIn = fetchGroup(ofGroup(0));
+      }
       firstIn.then(() => { page.timing.firstFiles = performance.now(); });
-      return Promise.all([firstIn, scriptText]).then(([, text]) => start(text)).then(() => {
-        // The rest once the title is on the screen, all asked for at once (the browser
-        // queues them in the order of the list), each counted down as it is in.
-        for (const f of rest) {
-          fetchFile(f, false).then(() => {
-            page.filesLeft--;
-            if (page.filesLeft === 0) {
-              showProgress();
-              keepOffline();
-            }
-          });
-        }
-        if (rest.length === 0) keepOffline();
+      return Promise.all([firstIn, scriptText]).then(([, text]) => start(text)).then(async () => {
+        for (let g = 1; g <= loading.lastGroup; g++) await fetchGroup(ofGroup(g));
+        page.filesPending();
+        showProgress();
+        keepOffline();
       });
     });
   }).catch((e) => fail(GAME_STOPPED, RELOAD, e));
@@ -263,6 +324,26 @@
       shown();
     })));
   }
+
+  // ---- Held sideways --------------------------------------------------------------------
+  // The game keeps to its portrait stage in a landscape window; on a touch screen held
+  // sideways a line beside the stage says how to get the bigger picture.
+  function turnHint() {
+    const hint = document.createElement('div');
+    hint.id = 'turn';
+    hint.textContent = '\u21bb Turn the phone upright for a bigger game';
+    hint.style.cssText = 'position:fixed;left:2vw;top:50%;transform:translateY(-50%);' +
+        'max-width:24vw;display:none;color:#d5dde8;font:16px/1.35 sans-serif;text-align:center;' +
+        'pointer-events:none';
+    document.body.appendChild(hint);
+    const touch = matchMedia('(pointer: coarse)');
+    const update = () => {
+      hint.style.display = touch.matches && innerWidth > innerHeight ? 'block' : 'none';
+    };
+    addEventListener('resize', update);
+    update();
+  }
+  turnHint();
 
   // ---- The back key ---------------------------------------------------------------------
   // One history entry belongs to the game: leaving it (the back button or gesture) is the

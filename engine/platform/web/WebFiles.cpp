@@ -1,0 +1,42 @@
+// What the page's loader (page/boot.js) and the engine tell each other while the files come
+// in after the game has started: which missing files are still on their way, which one has
+// just arrived, and which screen is running (the page holds input back until the files the
+// screens it can open need are in).
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+#include "engine/AudioEngine.h"
+#include "engine/Layer.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+
+extern "C" int web_file_coming(const char* path);
+
+namespace {
+bool fileComing(const std::string& path) {
+  return web_file_coming(path.c_str()) != 0;
+}
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_files_init() {
+  engine::Resources::setComingCheck(&fileComing);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_file_arrived(const char* path) {
+  engine::AudioEngine::instance().fileArrived(path);
+}
+
+// The class of the running screen's layer ("HelloWorld"), or "" between screens.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_screen() {
+  const engine::Scene* scene = engine::SceneManager::instance().runningScene();
+  if (!scene) return "";
+  for (const auto& child : scene->children()) {
+    if (const auto* layer = dynamic_cast<const engine::Layer*>(child.get())) {
+      const char* name = layer->className();
+      if (name && *name) return name;
+    }
+  }
+  return "";
+}
