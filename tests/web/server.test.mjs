@@ -7,10 +7,13 @@ import { request } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { serve } from '../../engine/platform/web/serve.mjs';
 
 let top, server, lanServer;
+// Large enough to be compressed, and compressible.
+const BIG = Buffer.from(Array.from({ length: 40000 }, (_, i) => (i * 7) % 61));
 before(async () => {
   top = mkdtempSync(join(tmpdir(), 'partygame-serve-'));
   const site = join(top, 'site');
@@ -21,6 +24,8 @@ before(async () => {
   writeFileSync(join(site, 'games/party/index.html'), '<!doctype html><title>party</title>');
   writeFileSync(join(site, 'games/party/partygame.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
   writeFileSync(join(site, 'games/party/manifest.webmanifest'), '{}');
+  writeFileSync(join(site, 'games/party/big.wasm'), BIG);
+  writeFileSync(join(site, 'games/party/big.png'), BIG);
   writeFileSync(join(site, '.env'), 'TOKEN=1\n');
   symlinkSync('/etc/passwd', join(site, 'passwd'));
   symlinkSync('/etc', join(site, 'etc'));
@@ -38,12 +43,15 @@ after(async () => {
 });
 
 // One request as raw as a hostile client can make it: the path is sent as it is written.
-function ask(method, path, { host = `127.0.0.1:${server.port}`, port = server.port } = {}) {
+function ask(method, path, { host = `127.0.0.1:${server.port}`, port = server.port, headers = {} } = {}) {
   return new Promise((done, fail) => {
-    const r = request({ host: '127.0.0.1', port, method, path, headers: { host }, agent: false }, (res) => {
+    const r = request({ host: '127.0.0.1', port, method, path, headers: { host, ...headers }, agent: false }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
-      res.on('end', () => done({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString() }));
+      res.on('end', () => {
+        const bytes = Buffer.concat(chunks);
+        done({ status: res.statusCode, headers: res.headers, bytes, body: bytes.toString() });
+      });
     });
     r.on('error', fail);
     r.end();
@@ -136,10 +144,43 @@ describe('the page server', { concurrency: false }, () => {
 
   test('the request log is kept only when asked for, and bounded', async () => {
     assert.equal(lanServer.requests.length, 0, 'no log unless the tests ask for one');
-    for (let i = 0; i < 400; i++) await ask('GET', '/' + 'b'.repeat(4096) + i);
+    let last;
+    for (let i = 0; i < 400; i++) last = await ask('GET', '/' + 'b'.repeat(4096) + i);
     assert.equal(server.requests.length, 50);
     assert.ok(server.requests.every((r) => r.path.length <= 256));
-    assert.deepEqual(server.requests.at(-1), { method: 'GET', path: ('/' + 'b'.repeat(4096)).slice(0, 256), status: 404, bytes: server.requests.at(-1).bytes });
+    assert.deepEqual(server.requests.at(-1), { method: 'GET', path: ('/' + 'b'.repeat(4096)).slice(0, 256), status: 404, bytes: last.bytes.length, encoding: '' });
     await stillUp();
+  });
+
+  test('what compresses is compressed for a browser that asks, byte for byte the file, and logged as sent', async () => {
+    const gzip = { 'accept-encoding': 'gzip, deflate' };
+    const decode = { gzip: gunzipSync, br: brotliDecompressSync };
+    const cases = [
+      // [path, request headers, status, encoding, body as decoded]
+      ['/games/party/big.wasm', gzip, 200, 'gzip', BIG],
+      ['/games/party/big.wasm', { 'accept-encoding': 'gzip, deflate, br' }, 200, 'br', BIG],
+      ['/games/party/big.wasm', {}, 200, undefined, BIG],
+      ['/games/party/big.png', gzip, 200, undefined, BIG],
+      ['/games/party/big.wasm', { ...gzip, range: 'bytes=100-199' }, 206, undefined, BIG.subarray(100, 200)],
+    ];
+    for (const [path, headers, status, encoding, want] of cases) {
+      const what = `${path} ${JSON.stringify(headers)}`;
+      const r = await ask('GET', path, { headers });
+      assert.equal(r.status, status, what);
+      assert.equal(r.headers['content-encoding'], encoding, what);
+      assert.ok((encoding ? decode[encoding](r.bytes) : r.bytes).equals(want), what);
+      if (encoding) {
+        assert.ok(r.bytes.length < BIG.length / 4, `${what}: ${r.bytes.length} bytes`);
+        assert.equal(r.headers['content-length'], undefined, 'no length of the file for the gzip of it');
+        assert.match(r.headers.vary, /accept-encoding/i);
+      } else {
+        assert.equal(Number(r.headers['content-length']), want.length, what);
+      }
+      const logged = server.requests.at(-1);
+      assert.deepEqual([logged.path, logged.status, logged.bytes, logged.encoding], [path, status, r.bytes.length, encoding ?? ''], what);
+    }
+    const head = await ask('HEAD', '/games/party/big.wasm', { headers: gzip });
+    assert.equal(head.bytes.length, 0);
+    assert.equal(server.requests.at(-1).bytes, 0);
   });
 });

@@ -2,8 +2,10 @@
 // to the local network.  `node serve.mjs [DIR] [PORT] [HOST]`.
 //
 // serve-static (pinned by package-lock.json beside this file) does the path handling, the
-// types, HEAD, ranges, the 405 and the redirect of a folder named without its slash. On top
-// of it, only what the game needs: nothing outside the folder, symlinks included; a Host
+// types, HEAD, ranges, the 405 and the redirect of a folder named without its slash;
+// compression gzips what gzips (the wasm, the script, files.json) for a browser that asks,
+// as a static host does: on a slow phone the wasm alone is most of the wait. On top of them,
+// only what the game needs: nothing outside the folder, symlinks included; a Host
 // check (DNS rebinding); nosniff; and, for the tests, what a path answers may be changed
 // (missing or damaged files, a server gone) and a bounded log of what was asked.
 import { createServer } from 'node:http';
@@ -16,6 +18,7 @@ import { pathToFileURL } from 'node:url';
 import { contentType } from 'mime-types';
 import parseurl from 'parseurl';
 import serveStatic from 'serve-static';
+import compression from 'compression';
 
 const LOOPBACK = new Set(['127.0.0.1', '::1', 'localhost']);
 const UP_PATH = /(?:^|[\\/])\.\.(?:[\\/]|$)/;  // what the library refuses with 403 itself
@@ -62,7 +65,8 @@ function answer(res, status, text, headers = {}) {
 //   `delay(path)` may hold an answer back for some milliseconds, or until a promise it returns
 //   settles; `headers` go on every answer.
 //   log: how many requests to remember (0, the default: none), each {method, path, status,
-//   bytes}, the path cut to LOGGED_PATH characters; `count` counts them all.
+//   bytes, encoding}, `bytes` the body as sent (compressed, where it was), the path cut to
+//   LOGGED_PATH characters; `count` counts them all.
 export function serve(dir, { port = 0, host = '127.0.0.1', log = 0 } = {}) {
   const root = realpathSync(dir);
   const lan = !(LOOPBACK.has(host) || host.startsWith('127.'));
@@ -72,6 +76,8 @@ export function serve(dir, { port = 0, host = '127.0.0.1', log = 0 } = {}) {
     index: ['index.html'],
     dotfiles: 'ignore',
   });
+  // A range is of the file's own bytes: it is never compressed.
+  const compress = compression({ filter: (req, res) => !req.headers.range && compression.filter(req, res) });
 
   // Whatever goes wrong in one answer ends that answer, never the server.
   const server = createServer((req, res) => handle(req, res).catch((e) => {
@@ -86,14 +92,25 @@ export function serve(dir, { port = 0, host = '127.0.0.1', log = 0 } = {}) {
       path = decodeURIComponent(parseurl(req).pathname);
     } catch { /* the library answers 400 */ }
     if (log) {
-      const entry = { method: req.method, path: (path ?? req.url).slice(0, LOGGED_PATH), status: 0, bytes: 0 };
+      const entry = { method: req.method, path: (path ?? req.url).slice(0, LOGGED_PATH), status: 0, bytes: 0, encoding: '' };
       state.requests.push(entry);
       if (state.requests.length > log) state.requests.shift();
+      // Counted below the compression, which takes the place of write and end when it comes
+      // next: a compressed answer has no Content-Length to read back.
+      const { write, end } = res;
+      const sent = (chunk, encoding) => {
+        if (chunk && typeof chunk !== 'function' && req.method !== 'HEAD') {
+          entry.bytes += typeof chunk === 'string' ? Buffer.byteLength(chunk, typeof encoding === 'string' ? encoding : 'utf8') : chunk.length;
+        }
+      };
+      res.write = function (chunk, encoding, cb) { sent(chunk, encoding); return write.call(this, chunk, encoding, cb); };
+      res.end = function (chunk, encoding, cb) { sent(chunk, encoding); return end.call(this, chunk, encoding, cb); };
       res.on('finish', () => {
         entry.status = res.statusCode;
-        entry.bytes = req.method === 'HEAD' ? 0 : Number(res.getHeader('content-length')) || 0;
+        entry.encoding = String(res.getHeader('content-encoding') || '');
       });
     }
+    await new Promise((next) => compress(req, res, next));
     if (state.down) { req.socket.destroy(); return; }
     res.setHeader('X-Content-Type-Options', 'nosniff');
     for (const [k, v] of Object.entries(state.headers)) res.setHeader(k, v);

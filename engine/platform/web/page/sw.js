@@ -63,8 +63,12 @@ async function fill() {
   }
   await Promise.all(KEPT.map(async ([path, , hash]) => {
     const {hit, body} = await take(path, hash, [cache, ...older]);
+    // The body is kept as the browser decoded it: a server's gzip no longer describes it.
+    const headers = new Headers(hit.headers);
+    headers.delete('Content-Encoding');
+    headers.delete('Content-Length');
     await cache.put(new URL(path, SCOPE).href,
-                    new Response(body, {status: hit.status, statusText: hit.statusText, headers: hit.headers}));
+                    new Response(body, {status: hit.status, statusText: hit.statusText, headers}));
   }));
 }
 
