@@ -122,8 +122,8 @@ def panel(g):
     return 3.0
 
 
-def egg_field(g):
-    panel(g)
+def play_with_counts(g, scene):
+    """Sets three safe items and two hazards on the open panel and starts the game."""
     time.sleep(1.5)
     cy = g.height // 2
     for _ in range(3):
@@ -131,7 +131,12 @@ def egg_field(g):
     for _ in range(2):
         g.tap(290, cy - 65)
     g.tap(210, cy - 140)
-    g.until_scene("EggScene")
+    g.until_scene(scene)
+
+
+def egg_field(g):
+    panel(g)
+    play_with_counts(g, "EggScene")
     return 4.0
 
 
@@ -139,14 +144,7 @@ def radish_sky(g):
     choice(g)
     time.sleep(1.5)
     g.tap(405 - 20, (g.height - 150) // 4 * 3 - 10)  # the radish game's card
-    time.sleep(1.5)
-    cy = g.height // 2
-    for _ in range(3):
-        g.tap(290, cy + 95)
-    for _ in range(2):
-        g.tap(290, cy - 65)
-    g.tap(210, cy - 140)
-    g.until_scene("RadishScene")
+    play_with_counts(g, "RadishScene")
     return 3.0
 
 

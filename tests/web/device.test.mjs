@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { child, Game, phone, PAGE_DIR, PHONE, screenOf, serve, SURROUND } from './support.mjs';
+import { child, Game, phone, PAGE_DIR, PHONE, screenOf, serve, setHidden, SURROUND } from './support.mjs';
 
 let server;
 before(async () => {
@@ -12,17 +12,6 @@ before(async () => {
   server.overrides.set('/start.html', Buffer.from('<!doctype html><title>before</title><p>before</p>'));
 });
 after(async () => { await server.close(); });
-
-// The page's visibility as the browser reports it when the tab goes behind another, the
-// phone locks or the app switcher opens. Headless Chromium never hides a page by itself, so
-// the page is told the way the browser tells it: the state and the event.
-function setHidden(page, hidden) {
-  return page.evaluate((h) => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
 
 const audioState = (g) => g.page.evaluate(() => partyPage.audioContext && partyPage.audioContext.state);
 

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { Game, phone, PAGE_DIR, serve } from './support.mjs';
+import { Game, phone, PAGE_DIR, serve, setHidden } from './support.mjs';
 
 let server;
 before(async () => { server = await serve(PAGE_DIR); });
@@ -23,14 +23,6 @@ function countGlCalls() {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function setHidden(page, hidden) {
-  return page.evaluate((h) => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
 
 test('a still title makes no WebGL call, and each loss or change of the canvas draws it again', async () => {
   const ctx = await phone();

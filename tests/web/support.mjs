@@ -197,3 +197,14 @@ export function headless(script, args) {
     rmSync(dir, { recursive: true, force: true });
   }
 }
+
+// The page's visibility as the browser reports it when the tab goes behind another, the
+// phone locks or the app switcher opens. Headless Chromium never hides a page by itself, so
+// the page is told the way the browser tells it: the state and the event.
+export function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}

@@ -191,14 +191,9 @@ class StillCheck {
     for (const engine::DrawBatch& b : list.batches()) {
       for (uint32_t q = b.firstQuad; q < b.firstQuad + b.quadCount; ++q) {
         const engine::DrawVertex* v = &list.vertices()[size_t(q) * 4];
-        float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-        for (int i = 1; i < 4; ++i) {
-          x0 = std::min(x0, v[i].x);
-          x1 = std::max(x1, v[i].x);
-          y0 = std::min(y0, v[i].y);
-          y1 = std::max(y1, v[i].y);
-        }
-        if (x1 <= 0 || y1 <= 0 || x0 >= win.width || y0 >= win.height) continue;
+        const engine::Rect r = engine::quadBounds(v);
+        if (r.maxX() <= 0 || r.maxY() <= 0 || r.minX() >= win.width || r.minY() >= win.height)
+          continue;
         Quad quad;
         quad.picture = b.texture ? b.texture->name() + "@" + std::to_string(b.texture->density())
                                  : std::string("colour");
