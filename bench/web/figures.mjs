@@ -14,7 +14,7 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { areas, fromChoice, GAMES, N, SAFE, toTheGame, touchPoint } from '../../tests/web/flow.mjs';
+import { areas, fromChoice, GAMES, playToGameOver, toTheGame, touchPoint } from '../../tests/web/flow.mjs';
 import { Game, phone, PAGE_DIR, screenOf, serve } from '../../tests/web/support.mjs';
 
 const ROOT = resolve(import.meta.dirname, '../..');
@@ -143,24 +143,7 @@ if (wanted('heap')) {
   for (const name of ['egg', 'radish', 'dog', 'balloon']) {
     if (first) await toTheGame(g, GAMES[name].card); else await fromChoice(g, GAMES[name].card);
     first = false;
-    await g.untilScene(GAMES[name].cls);
-    await g.wait(3.6);
-    const layer = screenOf(await g.dump());
-    const boxes = areas(name, layer);
-    const design = (await g.geometry()).design;
-    const order = layer.fields.drawOrder;
-    const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
-    const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
-    for (const i of safe.concat(hazards)) {
-      await g.tap(...touchPoint(boxes, i, design));
-      await g.wait(0.8);
-      await sample();
-    }
-    await g.wait(3.2);
-    await sample();
-    const before = g.scenes().filter((s) => s === 'GameScene').length;
-    await g.tap(330, Math.floor(design.h / 2) - 130);  // home
-    await g.until('the choice screen', () => g.scenes().filter((s) => s === 'GameScene').length > before);
+    await playToGameOver(g, name, { atGameOver: sample, each: sample });
   }
   out.heap = { memoryAtStart: start, memoryAtEnd: await g.page.evaluate(() => Module.HEAPU8.length),
                heapTopPeak: top, games: g.of('vibrate').length / 2 };

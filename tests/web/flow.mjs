@@ -4,29 +4,27 @@ import { child, screenOf } from './support.mjs';
 
 export const SAFE = 3, HAZARDS = 2, N = SAFE + HAZARDS;
 
-// card on the choice screen; where the items are; the sounds of a safe and a bad find.
+// card on the choice screen; the tag of the first item's sprite; how long a touch keeps the
+// field moving, after a safe and after a bad find (a radish rises for 1 s, a safe bone goes
+// down with the cat within 1 s and a bad one spins for 1 s and flies off for another, a dart
+// blocks touches for 0.7 s), with a margin for a frame's lateness; the sounds of a safe and a
+// bad find.
 export const GAMES = {
-  egg: { cls: 'EggScene', card: 0, items: 'placed', sounds: [['music/eggbreak.wav', HAZARDS]] },
-  radish: { cls: 'RadishScene', card: 1, items: 'placed',
+  egg: { cls: 'EggScene', card: 0, tag: 1, settle: [0.8, 0.8], sounds: [['music/eggbreak.wav', HAZARDS]] },
+  radish: { cls: 'RadishScene', card: 1, tag: 2, settle: [1.2, 1.2],
             sounds: [['music/right.wav', SAFE], ['music/wrong.wav', HAZARDS]] },
-  dog: { cls: 'DogScene', card: 2, items: 'tags1',
+  dog: { cls: 'DogScene', card: 2, tag: 1, settle: [1.2, 2.2],
          sounds: [['music/cat.mov', SAFE], ['music/dogbark.wav', HAZARDS]] },
-  balloon: { cls: 'BalloonScene', card: 3, items: 'tags0',
+  balloon: { cls: 'BalloonScene', card: 3, tag: 0, settle: [1.0, 1.0],
              sounds: [['music/dart.wav', N], ['music/balloon.wav', SAFE], ['music/pop.wav', HAZARDS]] },
 };
 
-// Where a finger finds item i: the item's hit area (100 x 200 round its centre, a bone's box
-// round its turned picture), at a point no later item covers.
+// Where a finger finds item i: the item's hit area where its sprite stands now (100 x 200
+// round its centre, a bone's box round its turned picture).
 export function areas(game, layer, n = N) {
-  const f = layer.fields;
   const boxes = [];
   for (let i = 0; i < n; i++) {
-    if (GAMES[game].items === 'placed') {
-      const [x, y] = [f.placedX[i], f.placedY[i]];
-      boxes.push([x - 50, y - 100, x + 50, y + 100]);
-      continue;
-    }
-    const node = child(layer, (GAMES[game].items === 'tags1' ? 1 : 0) + i);
+    const node = child(layer, GAMES[game].tag + i);
     const [x, y] = node.position;
     if (game !== 'dog') { boxes.push([x - 50, y - 100, x + 50, y + 100]); continue; }
     const w = node.rect[2] * node.scale[0], h = node.rect[3] * node.scale[1];
@@ -37,38 +35,73 @@ export function areas(game, layer, n = N) {
   }
   return boxes;
 }
-// A finger lands only on the screen: a hit area may reach past its edge.
-export function touchPoint(boxes, i, design) {
-  const [x0, y0, x1, y1] = boxes[i];
-  for (let fy = 1; fy < 20; fy++) {
-    for (let fx = 1; fx < 20; fx++) {
-      const x = x0 + (x1 - x0) * fx / 20, y = y0 + (y1 - y0) * fy / 20;
-      if (x < 2 || y < 2 || x > design.w - 2 || y > design.h - 2) continue;
-      if (boxes.slice(i + 1).every((b) => !(b[0] <= x && x <= b[2] && b[1] <= y && y <= b[3]))) {
-        return [x, y];
+// The back button's area, 70 x 70 round its place: a touch that begins there goes to it.
+export function backArea(layer) {
+  const button = layer.children.filter((c) => c.kind === 'menu').flatMap((m) => m.children)
+      .find((b) => /common\/back(_2)?\.png$/.test(b.image || ''));
+  const [x, y] = button.position;
+  return [x - 35, y - 35, x + 35, y + 35];
+}
+
+// Where a finger touches item i, in the games' own terms: the topmost area under the point
+// takes the touch, so the point is one of item i's own, under no later item and off the back
+// button. An item with no such point (a hidden item that revealed ones lie over whole) is
+// reached through them, where no later hidden item lies, in every game but the dog's. The
+// pieces of the area between every edge of the covers are each free or covered whole; the
+// middle of the widest free one is taken, so that the finger's pixel stays inside it. A
+// finger lands only on the screen: a hit area may reach past its edge.
+export function touchPoint(boxes, i, design, { revealed = [], back, through = false } = {}) {
+  const [x0, y0, x1, y1] = [Math.max(boxes[i][0], 0), Math.max(boxes[i][1], 0),
+                            Math.min(boxes[i][2], design.w), Math.min(boxes[i][3], design.h)];
+  const freeOf = (covers) => {
+    const cuts = (lo, hi, k) => [...new Set([lo, hi, ...covers.flatMap((c) => [c[k], c[k + 2]])
+                                                .filter((e) => e > lo && e < hi)])].sort((a, b) => a - b);
+    const xs = cuts(x0, x1, 0), ys = cuts(y0, y1, 1);
+    let best = null, room = -1;
+    for (let b = 0; b + 1 < ys.length; b++) {
+      for (let a = 0; a + 1 < xs.length; a++) {
+        const x = (xs[a] + xs[a + 1]) / 2, y = (ys[b] + ys[b + 1]) / 2;
+        const r = Math.min(xs[a + 1] - xs[a], ys[b + 1] - ys[b]);
+        if (r > room && covers.every((c) => !(c[0] <= x && x <= c[2] && c[1] <= y && y <= c[3]))) {
+          best = [x, y];
+          room = r;
+        }
       }
     }
-  }
+    return best;
+  };
+  const later = [...boxes.keys()].filter((j) => j > i);
+  const around = back ? [back] : [];
+  const own = freeOf(later.map((j) => boxes[j]).concat(around));
+  if (own) return own;
+  const under = through && freeOf(later.filter((j) => !revealed.includes(j)).map((j) => boxes[j]).concat(around));
+  if (under) return under;
   throw new Error(`item ${i} is wholly covered`);
 }
 
-// A game from its Ready to game over: its items read from a dump, each touched where a
-// finger finds it, the safe ones first, a moment after each. `first` is called once the items
-// are known, before any touch (a test looks at the play there, or touches some itself, and
-// returns how many of the items in order it has touched).
-export async function playOut(g, game, first) {
+// A game from its Ready to game over: its items read from a dump, the safe ones first, each
+// touched where a finger finds it among the items as they stand once the touch before has
+// settled (an item revealed earlier may have moved over it). `first` is called once the
+// items are known, before any touch (a test looks at the play there, or touches some itself,
+// and returns how many of the items in order it has touched); `each` after every touch.
+export async function playOut(g, game, { first, each } = {}) {
   await g.wait(3.6);  // Ready and Start have passed: play is on
   const layer = screenOf(await g.dump());
   const order = layer.fields.drawOrder;
-  const boxes = areas(game, layer);
   const { design } = await g.geometry();
   const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
   const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
   const items = safe.concat(hazards);
-  const done = first ? await first({ layer, boxes, design, safe, hazards }) : 0;
-  for (const i of items.slice(done)) {
-    await g.tap(...touchPoint(boxes, i, design));
-    await g.wait(0.8);
+  const settle = GAMES[game].settle;
+  const done = first ? await first({ layer, boxes: areas(game, layer), design, safe, hazards }) : 0;
+  if (done) await g.wait(settle[0]);
+  for (const [k, i] of items.entries()) {
+    if (k < done) continue;
+    const now = screenOf(await g.dump());
+    await g.tap(...touchPoint(areas(game, now), i, design,
+                              { revealed: items.slice(0, k), back: backArea(now), through: game !== 'dog' }));
+    await g.wait(settle[order[i] <= SAFE ? 0 : 1]);
+    if (each) await each();
   }
   await g.wait(3.2);
   return { layer, ended: screenOf(await g.dump()), items };
@@ -76,10 +109,10 @@ export async function playOut(g, game, first) {
 
 // One game played out from its first screen until game over, then home, back to the choice
 // screen. What the game's screen said at the end is returned; atGameOver, if given, is
-// called while game over shows.
-export async function playToGameOver(g, name, atGameOver) {
+// called while game over shows, and each after every touch of the play.
+export async function playToGameOver(g, name, { atGameOver, each } = {}) {
   await g.untilScene(GAMES[name].cls);
-  const { ended } = await playOut(g, name);
+  const { ended } = await playOut(g, name, { each });
   if (atGameOver) await atGameOver();
   const { design } = await g.geometry();
   const choices = g.scenes().filter((s) => s === 'GameScene').length;

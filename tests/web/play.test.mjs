@@ -56,7 +56,7 @@ describe('played by touch on a phone', { concurrency: true }, () => {
         await toTheGame(g, spec.card);
         await g.untilScene(spec.cls);
         let playShot;
-        const { layer, ended, items } = await playOut(g, name, async ({ layer, boxes, design, safe }) => {
+        const { layer, ended, items } = await playOut(g, name, { first: async ({ layer, boxes, design, safe }) => {
           assert.equal(layer.class, spec.cls);
           assert.equal(Number(layer.fields.playState), 1);
           assert.deepEqual([layer.fields.safeCount, layer.fields.hazardCount], [SAFE, HAZARDS]);
@@ -64,9 +64,8 @@ describe('played by touch on a phone', { concurrency: true }, () => {
           if (name !== 'radish') return 0;
           // Two fingers at once are two touches: both radishes come up.
           await g.multiTap([touchPoint(boxes, safe[0], design), touchPoint(boxes, safe[1], design)]);
-          await g.wait(0.3);
           return 2;
-        });
+        } });
         const taps = g.warnings.filter((t) => t.includes('touch'));
         assert.equal(ended.fields.hazardsFound, HAZARDS,
                      `after revealing ${items} of order ${layer.fields.drawOrder}: ${JSON.stringify(ended.fields)} ${taps}`);

@@ -56,8 +56,8 @@ describe('the portrait stage', { concurrency: true }, () => {
         for (const name of Object.keys(GAMES)) {
           if (first) await toTheGame(g, GAMES[name].card); else await fromChoice(g, GAMES[name].card);
           first = false;
-          const ended = await playToGameOver(g, name, SHOTS &&
-              (() => g.page.screenshot({ path: join(SHOTS, `${profile.shot}_${name}_gameover.png`) })));
+          const ended = await playToGameOver(g, name, { atGameOver: SHOTS &&
+              (() => g.page.screenshot({ path: join(SHOTS, `${profile.shot}_${name}_gameover.png`) })) });
           assert.equal(ended.fields.hazardsFound, HAZARDS, `${name}: ${JSON.stringify(ended.fields)}`);
           assert.equal(Number(ended.fields.playState), 0, `${name} is over`);
         }
