@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/platform/Platform.h"
+#include "engine/Platform.h"
 
 namespace engine {
 

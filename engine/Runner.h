@@ -8,8 +8,8 @@
 #include "engine/DrawList.h"
 #include "engine/Geometry.h"
 #include "engine/JavaBridge.h"
+#include "engine/Platform.h"
 #include "engine/ShownFrame.h"
-#include "engine/platform/Platform.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include "engine/DrawList.h"
 #include "engine/Geometry.h"
-#include "engine/platform/Platform.h"
+#include "engine/Platform.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/Platform.h"
 #include "engine/Runner.h"
-#include "engine/platform/Platform.h"
 #include "host/JsonObserver.h"
 #include "host/Options.h"
 #include "host/Script.h"

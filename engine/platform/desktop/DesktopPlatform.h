@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/platform/Platform.h"
+#include "engine/Platform.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Platform.h"
+#include "engine/Platform.h"
 #include "engine/platform/desktop/DesktopAudio.h"
 #include "engine/render/AdBanner.h"
 #include "engine/render/Gles2Renderer.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/JavaBridge.h"
-#include "engine/platform/Platform.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
