@@ -78,7 +78,7 @@ clean:
 
 # The browser build: the same tree compiled to WebAssembly by Debian's emscripten (the
 # top-level CMakeLists.txt leaves out what a page has no use for), the page put together in
-# build-web/ (engine/platform/web/make_page.py: the pictures go in as pngquant's palette
+# build-web/ (tools/web/make_page.py: the pictures go in as pngquant's palette
 # copies where build/tools/pngdiff finds them looking the same, else packed tighter by
 # optipng). Its JavaScript optimiser needs
 # Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
@@ -115,20 +115,20 @@ web: deps-web
 	emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build build-emscripten --target partygame link_checks -j $(JOBS)
-	python3 engine/platform/web/make_page.py --wasm build-emscripten --res build/res \
+	python3 tools/web/make_page.py --wasm build-emscripten --res build/res \
 	  --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
 
-# The page server's library (serve-static), pinned by engine/platform/web/package-lock.json.
+# The page server's library (serve-static), pinned by tools/web/package-lock.json.
 .PHONY: deps-serve
 deps-serve: deps-web
-	cd engine/platform/web && npm ci --no-audit --no-fund
+	cd tools/web && npm ci --no-audit --no-fund
 
 # `make web-play HOST=0.0.0.0` serves to the local network and prints the address a phone
 # opens; PORT=N another port.
 HOST ?= 127.0.0.1
 PORT ?= 8000
 web-play: web deps-serve
-	node engine/platform/web/serve.mjs build-web $(PORT) $(HOST)
+	node tools/web/serve.mjs build-web $(PORT) $(HOST)
 
 # The browser tests (tests/web): Debian's Chromium driven by playwright-core, the whole
 # suite; Firefox and WebKit each a smoke suite (tests/web/engines.test.mjs). The drivers are

@@ -2,8 +2,8 @@
 
 #include "engine/Application.h"
 #include "engine/View.h"
-#include "screens/GameLayer.h"
-#include "screens/GameScene.h"
+#include "game/screens/GameLayer.h"
+#include "game/screens/GameScene.h"
 
 namespace bench {
 

@@ -10,11 +10,11 @@
 #include "bench/BenchSupport.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
-#include "minigames/BalloonScene.h"
-#include "minigames/DogScene.h"
-#include "minigames/EggScene.h"
-#include "minigames/RadishScene.h"
-#include "shared/dataSingleton.h"
+#include "game/minigames/BalloonScene.h"
+#include "game/minigames/DogScene.h"
+#include "game/minigames/EggScene.h"
+#include "game/minigames/RadishScene.h"
+#include "game/shared/dataSingleton.h"
 
 namespace bench {
 

@@ -8,9 +8,9 @@
 #include "bench/GamePlay.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
-#include "minigames/Shake.h"
-#include "screens/GameScene.h"
-#include "screens/HelloWorld.h"
+#include "game/minigames/Shake.h"
+#include "game/screens/GameScene.h"
+#include "game/screens/HelloWorld.h"
 
 namespace bench {
 

@@ -21,7 +21,7 @@
 #include "engine/SceneManager.h"
 #include "engine/render/FrameBatcher.h"
 #include "engine/render/Gles2Renderer.h"
-#include "screens/HelloWorld.h"
+#include "game/screens/HelloWorld.h"
 
 using namespace engine;
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "ads/AdmobHelper.h"
+#include "game/ads/AdmobHelper.h"
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "host/jvm/JniCalls.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdmobHelper.h"
+#include "game/ads/AdmobHelper.h"
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "tests/java/RecordingObserver.h"

@@ -7,7 +7,7 @@
 
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
-#include "minigames/BalloonScene.h"
+#include "game/minigames/BalloonScene.h"
 #include "tests/minigames/GameFixture.h"
 
 namespace minigames_test {

@@ -11,8 +11,8 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "minigames/DogScene.h"
-#include "minigames/Games.h"
+#include "game/minigames/DogScene.h"
+#include "game/minigames/Games.h"
 
 namespace minigames_test {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "minigames/Games.h"
+#include "game/minigames/Games.h"
 #include "tests/minigames/GameFixture.h"
 
 // The counts' corner cases in each of the four games: no items, no hazard, no safe item, one

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/SceneManager.h"
-#include "minigames/DogScene.h"
+#include "game/minigames/DogScene.h"
 #include "tests/minigames/GameFixture.h"
 
 namespace minigames_test {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/Random.h"
-#include "minigames/BalloonScene.h"
-#include "minigames/EggScene.h"
-#include "minigames/Games.h"
-#include "minigames/PlayFlow.h"
+#include "game/minigames/BalloonScene.h"
+#include "game/minigames/EggScene.h"
+#include "game/minigames/Games.h"
+#include "game/minigames/PlayFlow.h"
 #include "tests/minigames/GameFixture.h"
 
 namespace minigames_test {

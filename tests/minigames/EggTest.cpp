@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/SceneManager.h"
-#include "minigames/EggScene.h"
+#include "game/minigames/EggScene.h"
 #include "tests/minigames/GameFixture.h"
 
 namespace minigames_test {

@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "minigames/BalloonScene.h"
-#include "minigames/DogScene.h"
-#include "minigames/EggScene.h"
-#include "minigames/Games.h"
-#include "minigames/RadishScene.h"
+#include "game/minigames/BalloonScene.h"
+#include "game/minigames/DogScene.h"
+#include "game/minigames/EggScene.h"
+#include "game/minigames/Games.h"
+#include "game/minigames/RadishScene.h"
 #include "tests/minigames/GameFixture.h"
 
 namespace minigames_test {

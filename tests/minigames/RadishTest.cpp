@@ -8,8 +8,8 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "minigames/RadishScene.h"
-#include "shared/dataSingleton.h"
+#include "game/minigames/RadishScene.h"
+#include "game/shared/dataSingleton.h"
 #include "tests/minigames/GameFixture.h"
 
 namespace minigames_test {

@@ -6,7 +6,7 @@
 #include "engine/Layer.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
-#include "minigames/Shake.h"
+#include "game/minigames/Shake.h"
 #include "tests/support/EngineFixture.h"
 
 using engine::Ref;

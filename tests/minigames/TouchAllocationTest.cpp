@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "minigames/BalloonScene.h"
-#include "minigames/EggScene.h"
-#include "minigames/Games.h"
-#include "minigames/RadishScene.h"
+#include "game/minigames/BalloonScene.h"
+#include "game/minigames/EggScene.h"
+#include "game/minigames/Games.h"
+#include "game/minigames/RadishScene.h"
 #include "tests/minigames/Board.h"
 #include "tests/minigames/GameFixture.h"
 #include "tools/alloccount/CountingAllocator.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "minigames/BalloonScene.h"
-#include "minigames/EggScene.h"
-#include "minigames/Games.h"
-#include "minigames/PlayFlow.h"
-#include "minigames/RadishScene.h"
+#include "game/minigames/BalloonScene.h"
+#include "game/minigames/EggScene.h"
+#include "game/minigames/Games.h"
+#include "game/minigames/PlayFlow.h"
+#include "game/minigames/RadishScene.h"
 #include "tests/minigames/Board.h"
 #include "tests/minigames/GameFixture.h"
 

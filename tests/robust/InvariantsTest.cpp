@@ -12,7 +12,7 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "minigames/Games.h"
+#include "game/minigames/Games.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/monkey/Invariants.h"
 

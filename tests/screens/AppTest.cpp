@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "app/PartyApp.h"
+#include "game/app/PartyApp.h"
 #include "engine/Application.h"
 #include "engine/View.h"
 #include "tests/screens/ScreensFixture.h"

@@ -6,10 +6,10 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "screens/GameLayer.h"
-#include "screens/GameScene.h"
-#include "screens/HelloWorld.h"
-#include "shared/dataSingleton.h"
+#include "game/screens/GameLayer.h"
+#include "game/screens/GameScene.h"
+#include "game/screens/HelloWorld.h"
+#include "game/shared/dataSingleton.h"
 #include "tests/support/EngineFixture.h"
 
 namespace screens_test {

@@ -13,7 +13,7 @@ import { crc32 } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { Game, phone, PAGE_DIR, serve } from './support.mjs';
 
-const MAKE_PAGE = resolve(dirname(fileURLToPath(import.meta.url)), '../../engine/platform/web/make_page.py');
+const MAKE_PAGE = resolve(dirname(fileURLToPath(import.meta.url)), '../../tools/web/make_page.py');
 const sha = (b) => createHash('sha256').update(b).digest('hex');
 
 // A site of copies of the page: {'games/party': copy, ...}, each a fresh copy of build-web.

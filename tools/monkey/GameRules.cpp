@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "minigames/Games.h"
+#include "game/minigames/Games.h"
 
 namespace monkey {
 

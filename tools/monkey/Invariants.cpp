@@ -6,7 +6,7 @@
 
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"
-#include "minigames/Games.h"
+#include "game/minigames/Games.h"
 #include "tools/monkey/GameRules.h"
 
 namespace monkey {

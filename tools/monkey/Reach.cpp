@@ -4,7 +4,7 @@
 
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"
-#include "minigames/Games.h"
+#include "game/minigames/Games.h"
 
 namespace monkey {
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/GameScene.h"
+#include "game/screens/GameScene.h"
 
 #include <iterator>
 #include <vector>
@@ -9,9 +9,9 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "minigames/Games.h"
-#include "screens/GameLayer.h"
-#include "shared/dataSingleton.h"
+#include "game/minigames/Games.h"
+#include "game/screens/GameLayer.h"
+#include "game/shared/dataSingleton.h"
 
 engine::Ref<engine::Scene> GameScene::createScene() {
   return engine::Scene::createWith(create());

@@ -1,4 +1,4 @@
-#include "minigames/BalloonScene.h"
+#include "game/minigames/BalloonScene.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "minigames/Shake.h"
+#include "game/minigames/Shake.h"
 
 #include "engine/Node.h"
 #include "engine/Random.h"

@@ -1,11 +1,11 @@
-#include "minigames/Games.h"
+#include "game/minigames/Games.h"
 
 #include <cstring>
 
-#include "minigames/BalloonScene.h"
-#include "minigames/DogScene.h"
-#include "minigames/EggScene.h"
-#include "minigames/RadishScene.h"
+#include "game/minigames/BalloonScene.h"
+#include "game/minigames/DogScene.h"
+#include "game/minigames/EggScene.h"
+#include "game/minigames/RadishScene.h"
 
 namespace {
 

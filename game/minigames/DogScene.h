@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Actions.h"
-#include "minigames/PlayFlow.h"
+#include "game/minigames/PlayFlow.h"
 
 // The dog game: bones scattered below the dog's house; a cat fetches a safe bone, a hazard
 // makes the dog bark and throws the bone away.

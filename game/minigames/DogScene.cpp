@@ -1,4 +1,4 @@
-#include "minigames/DogScene.h"
+#include "game/minigames/DogScene.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "minigames/PlayFlow.h"
+#include "game/minigames/PlayFlow.h"
 
 // The radish game: radishes planted under a scrolling sky; a pulled one shows whole or as a
 // fish.

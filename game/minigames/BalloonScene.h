@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "minigames/PlayFlow.h"
+#include "game/minigames/PlayFlow.h"
 
 // The balloon game: balloons on a grid of 20 slots; a touch throws the dart, and the burst
 // balloon shows a doll, trash or a banana.

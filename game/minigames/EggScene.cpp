@@ -1,4 +1,4 @@
-#include "minigames/EggScene.h"
+#include "game/minigames/EggScene.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "screens/HelloWorld.h"
+#include "game/screens/HelloWorld.h"
 
 #include "engine/Actions.h"
 #include "engine/AudioEngine.h"
@@ -6,8 +6,8 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "screens/GameScene.h"
-#include "shared/dataSingleton.h"
+#include "game/screens/GameScene.h"
+#include "game/shared/dataSingleton.h"
 
 using engine::Vec2;
 

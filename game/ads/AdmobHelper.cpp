@@ -1,4 +1,4 @@
-#include "ads/AdmobHelper.h"
+#include "game/ads/AdmobHelper.h"
 
 #include "engine/JavaBridge.h"
 

@@ -1,4 +1,4 @@
-#include "shared/dataSingleton.h"
+#include "game/shared/dataSingleton.h"
 
 dataSingleton* dataSingleton::m_pInstance = nullptr;
 

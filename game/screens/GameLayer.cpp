@@ -1,4 +1,4 @@
-#include "screens/GameLayer.h"
+#include "game/screens/GameLayer.h"
 
 #include <cstdio>
 
@@ -7,9 +7,9 @@
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "minigames/Games.h"
-#include "screens/GameScene.h"
-#include "shared/dataSingleton.h"
+#include "game/minigames/Games.h"
+#include "game/screens/GameScene.h"
+#include "game/shared/dataSingleton.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "minigames/RadishScene.h"
+#include "game/minigames/RadishScene.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "shared/dataSingleton.h"
+#include "game/shared/dataSingleton.h"
 
 using engine::Ref;
 using engine::Vec2;

@@ -1,4 +1,4 @@
-#include "minigames/PlayFlow.h"
+#include "game/minigames/PlayFlow.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <numeric>
 #include <utility>
 
-#include "ads/AdmobHelper.h"
+#include "game/ads/AdmobHelper.h"
 #include "engine/AudioEngine.h"
 #include "engine/Device.h"
 #include "engine/ImageButton.h"
@@ -15,8 +15,8 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
-#include "minigames/Shake.h"
-#include "shared/dataSingleton.h"
+#include "game/minigames/Shake.h"
+#include "game/shared/dataSingleton.h"
 
 using engine::Ref;
 using engine::Vec2;

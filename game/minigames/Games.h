@@ -4,7 +4,7 @@
 
 #include "engine/Ref.h"
 #include "engine/Scene.h"
-#include "minigames/PlayFlow.h"
+#include "game/minigames/PlayFlow.h"
 
 // The four games in one table: what the game choice screen, the count panel, the play flow,
 // the monkey and the tests know of each. The games' code reads its own row through

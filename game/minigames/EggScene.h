@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "minigames/PlayFlow.h"
+#include "game/minigames/PlayFlow.h"
 
 // The egg game: pink and yellow eggs at random places; an opened one lets a bird fly off or
 // turns out broken.

@@ -82,7 +82,7 @@ struct GridRule {
 inline constexpr int kMaxCovers = 20;
 bool rectsCover(const engine::Rect& target, const engine::Rect* covers, int count);
 
-// The flow's data of the game of this number, from the game table (minigames/Games.cpp).
+// The flow's data of the game of this number, from the game table (game/minigames/Games.cpp).
 const PlayFlowConfig& playFlowConfig(int gameType);
 
 // The screen the home and back buttons lead to (the game choice screen), handed over by

@@ -1,13 +1,13 @@
-#include "app/PartyApp.h"
+#include "game/app/PartyApp.h"
 
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/View.h"
-#include "minigames/PlayFlow.h"
-#include "screens/GameScene.h"
-#include "screens/HelloWorld.h"
-#include "shared/dataSingleton.h"
+#include "game/minigames/PlayFlow.h"
+#include "game/screens/GameScene.h"
+#include "game/screens/HelloWorld.h"
+#include "game/shared/dataSingleton.h"
 
 PartyApp::PartyApp() = default;
 PartyApp::~PartyApp() = default;
