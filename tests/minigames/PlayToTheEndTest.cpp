@@ -2,8 +2,8 @@
 // player who touches the topmost item still hidden, at a point of its own or, for an item
 // wholly under others, through revealed items, finds every hazard, and the monkey's check that
 // the game can still end holds after every touch. The touches are chosen from the items as a
-// dump shows them (positions, picture rectangles, scales, rotations), read by the test's own
-// statement of the rule, not by the monkey's reasoning, which the test checks instead.
+// dump shows them (positions, picture rectangles, scales, rotations), by the touch rule's
+// independent reading (tools/oracle/TouchOracle.h), which must find each touch's item.
 #include <gtest/gtest.h>
 
 #include <cctype>
