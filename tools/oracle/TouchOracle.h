@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -129,9 +130,8 @@ struct Field {
   }
 
   bool hasPointOfItsOwn(size_t i) const {
-    return findPoint(
-               i, [&](Vec2 p) { return nothingAbove(i, p); }, Pick::Any)
-        .has_value();
+    const auto uncovered = [&](Vec2 p) { return nothingAbove(i, p); };
+    return findPoint(i, uncovered, Pick::Any).has_value();
   }
 
   // The item a touch at p reveals, or -1.
@@ -149,12 +149,11 @@ struct Field {
   // item with none, a point where only revealed items lie over it.
   std::optional<Vec2> pointFor(size_t i, Pick pick = Pick::Roomiest) const {
     if (!items[i].placed || items[i].revealed) return std::nullopt;
-    if (auto own = findPoint(
-            i, [&](Vec2 p) { return nothingAbove(i, p); }, pick))
-      return own;
+    const auto uncovered = [&](Vec2 p) { return nothingAbove(i, p); };
+    const auto underRevealed = [&](Vec2 p) { return onlyRevealedAbove(i, p); };
+    if (auto own = findPoint(i, uncovered, pick)) return own;
     if (!throughRevealed) return std::nullopt;
-    return findPoint(
-        i, [&](Vec2 p) { return onlyRevealedAbove(i, p); }, pick);
+    return findPoint(i, underRevealed, pick);
   }
 
   // The items that some sequence of touches from here reveals, revealed ones included. With
