@@ -15,6 +15,7 @@
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "engine/Stage.h"
 #include "engine/platform/desktop/DesktopPlatformImpl.h"
 
 namespace engine {
