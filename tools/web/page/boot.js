@@ -37,7 +37,7 @@
     },
     hostCall(method) {
       const m = page.javaMethods[method - 1];
-      if (!m || !(m.does in HOST_DOES)) return false;
+      if (!m || !Object.hasOwn(HOST_DOES, m.does)) return false;
       HOST_DOES[m.does]();
       record({kind: 'host', method: m.name});
       return true;
