@@ -3,6 +3,9 @@
 // with its sounds, the back key behaves, and a script prints the same lines as headless. It
 // asserts only what holds on any stage and window size.
 import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { desktop, firefox, webkit } from './engines.mjs';
 import { GAMES, HAZARDS, PARITY_SCRIPT, playToGameOver, SAFE, sharedLines, toTheGame } from './flow.mjs';
@@ -140,3 +143,26 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
   });
 }
 
+
+// A process that has ended: gone, or a zombie no one has reaped yet.
+function ended(pid) {
+  const stat = `/proc/${pid}/stat`;
+  return !existsSync(stat) || / Z /.test(readFileSync(stat, 'utf8').replace(/^.*\)/, ''));
+}
+
+test('a WebKitWebDriver that never answers is ended, with what it started', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'partygame-driver-'));
+  try {
+    // A driver that starts a child of its own and listens on nothing.
+    const pids = join(dir, 'pids');
+    writeFileSync(join(dir, 'WebKitWebDriver'), `#!/bin/sh\nsleep 600 &\necho $$ $! > ${pids}\nwait\n`,
+                  { mode: 0o755 });
+    const desk = { env: { ...process.env, PATH: `${dir}:${process.env.PATH}` } };
+    await assert.rejects(webkit(desk, WINDOW), /WebKitWebDriver did not start/);
+    const started = readFileSync(pids, 'utf8').trim().split(' ').map(Number);
+    assert.equal(started.length, 2);
+    for (const pid of started) assert.ok(ended(pid), `process ${pid} still runs`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
