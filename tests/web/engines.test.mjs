@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { desktop, firefox, webkit } from './engines.mjs';
-import { GAMES, HAZARDS, PARITY_SCRIPT, playToGameOver, SAFE, sharedLines, toTheGame } from './flow.mjs';
+import { GAMES, HAZARDS, PARITY_SCRIPT, playToGameOver, SAFE, sharedLines, toTheGame, untilButton, untilInput } from './flow.mjs';
 import { PNG } from './png.mjs';
 import { Game, headless, PAGE_DIR, screenOf, serve } from './support.mjs';
 
@@ -113,17 +113,16 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       await page.goto(server.url + '?log=1');
       await g.untilScene('HelloWorld');
       await toTheGame(g, GAMES.radish.card);
-      await g.untilScene('RadishScene');
-      await g.wait(1);
+      await untilInput(g, 'RadishScene');
       await page.evaluate(() => history.back());
       await g.until('the game\'s entry put back', () => page.evaluate(() => history.state && history.state.party === 'game'));
-      await g.wait(0.5);
+      // The engine has had frames enough to act on the key, and stays on the game.
+      await g.frames(10);
       assert.equal(screenOf(await g.dump()).class, 'RadishScene');
       // The game's own back button leads to the choice screen, where back ends the app.
-      const { h } = (await g.geometry()).design;
-      await g.tap(495, h - 45);
+      await g.tap(...(await untilButton(g, /^common\/back(_2)?\.png$/)).at);
       await g.until('the choice screen', () => g.scenes().filter((s) => s === 'GameScene').length === 2);
-      await g.wait(1.2);
+      await untilInput(g, 'GameScene');
       await page.evaluate(() => history.back());
       // Only an app that ended leaves its entries: the browser is back where it came from.
       // (Firefox's driver keeps the old address after a history step: the page is asked.)
