@@ -93,8 +93,10 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
         assert.equal(sounds.filter((p) => p === path).length, count, `${path} in ${sounds}`);
       }
       assert.equal(sounds.filter((p) => p === 'music/gameover.mp3').length, 1);
-      // Every sound asked for after the first gesture started in Web Audio.
-      await g.wait(0.5);
+      // Every sound asked for after the first gesture started in Web Audio, the last of them
+      // game over's.
+      await g.until('game over\'s sound at the page', async () => (await g.pageState()).events.some(
+        (e) => e.kind === 'effect' && e.path === 'music/gameover.mp3'));
       const events = (await g.pageState()).events;
       const unlock = events.findIndex((e) => e.kind === 'unlock');
       const asked = events.slice(unlock + 1).filter((e) => e.kind === 'asked');
