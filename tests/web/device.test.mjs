@@ -187,7 +187,8 @@ describe('the phone around the game', { concurrency: true }, () => {
       for (const address of ['', '?log=1']) {
         const g = await Game.open(ctx, server.url + address);
         // The engine's first lines come before its first frame; some frames on, they are out.
-        await g.page.waitForFunction(() => Module._web_frames(0) + Module._web_frames(1) >= 10);
+        await g.page.waitForFunction(() => partyPage.timing.firstFrame);
+        await g.frames(10);
         // The engine's own lines ("D/tag: text") and the JSON lines; the browser says its own.
         said[address] = g.warnings.filter((w) => /^[A-Z]\//.test(w)).concat(g.lines.map((l) => l.type));
         await g.page.close();

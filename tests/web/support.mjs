@@ -122,6 +122,7 @@ export class Game {
   // Waits until the engine has run n more frames (drawn or left out as still): what lets a
   // test see that the game had its chance to answer an input.
   async frames(n) {
+    await this.until('the first frame', () => this.page.evaluate(() => !!partyPage.timing.firstFrame));
     const count = () => this.page.evaluate(() => Module._web_frames(0) + Module._web_frames(1));
     const start = await count();
     await this.until(`${n} frames of the engine`, async () => (await count()) >= start + n);
