@@ -38,7 +38,6 @@ namespace {
 constexpr const char* kTag = "web";
 constexpr const char* kCanvas = "#canvas";
 
-
 class WebPlatformImpl : public WebPlatform {
  public:
   ~WebPlatformImpl() override { close(); }
