@@ -155,6 +155,7 @@
     started: performance.now(),
     waitingRetry: null,  // {promise, resolve}: the player's "Try again", or the connection back
     lost: null,          // what the page says now of a file that did not come, before the start
+    down: null,          // the error of a file that could not come while playing, until the next round
     told: false,         // the line over the game said once
   };
   page.net = net;
@@ -196,6 +197,12 @@
   // is tried again every NET.again and whenever the browser is back online.
   async function reliably(item, use) {
     for (;;) {
+      // Once one file could not come while playing, the others of that moment wait for the
+      // next round rather than hold input through tries of their own.
+      if (page.started && net.down) {
+        await cannotArrive(item, net.down);
+        continue;
+      }
       let last;
       for (let i = 0; i < NET.tries; i++) {
         if (i) await sleep(NET.pause * 2 ** (i - 1));
@@ -233,7 +240,9 @@
       }
     } else {
       item.failed = true;
+      net.down = net.down || error;
       if (item.file) loading.state.set(item.file.path, 'failed');
+      if (item.giveUp) item.giveUp();
       if (!net.told) {
         net.told = true;
         notice.textContent = 'Some pictures or sounds could not be downloaded, so a screen may show blank spots. ' +
@@ -252,6 +261,7 @@
     const w = net.waitingRetry;
     if (!w) return;
     net.waitingRetry = null;
+    net.down = null;
     if (net.lost) {
       net.lost = null;
       box.style.display = 'none';
@@ -361,9 +371,11 @@
   // placeholder.
   const bytesOf = (stream) => new Response(stream).arrayBuffer();
   function fetchFile(file) {
-    if (loading.items.has(file.path)) return loading.items.get(file.path).done;
+    if (loading.items.has(file.path)) return loading.items.get(file.path).settled;
     const it = item('res/' + file.path, file.size, 'file res/' + file.path, file);
     loading.items.set(file.path, it);
+    // Settled when it is in, or given up for now while playing: the next file goes on then.
+    const givenUp = new Promise((r) => { it.giveUp = r; });
     const leftOut = scripted ? (e) => e instanceof Missing : () => false;
     it.done = (async () => {
       let buf = null;
@@ -387,7 +399,8 @@
       if (page.started && buf) Module.ccall('web_file_arrived', null, ['string'], [file.path]);
       showProgress();
     })();
-    return it.done;
+    it.settled = Promise.race([it.done, givenUp]);
+    return it.settled;
   }
   // A few at a time, in the group's order.
   async function fetchGroup(files) {

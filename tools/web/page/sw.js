@@ -163,8 +163,8 @@ self.addEventListener('message', (event) => {
 
 // At a launch, the version in charge mends its copy: a file that is not in its cache (the
 // browser evicted it, or someone deleted it) is fetched, checked against the build's hash,
-// and put back. Once per worker's life, unless it fails (offline): then at the next launch.
-let mended = null;
+// and put back. What cannot be fetched now (offline) is fetched at a later launch.
+let mending = null;
 async function mend() {
   // Only the version in charge: a newer one may have deleted this cache on taking over.
   if (self.registration.active && self.registration.active.state !== 'activated') return;
@@ -189,12 +189,10 @@ self.addEventListener('fetch', (event) => {
   const version = url.searchParams.get('v');
   const rel = path.slice(SCOPE.length);
   const ours = !version || (HASHES.has(rel) && HASHES.get(rel).startsWith(version));
-  if (page && !mended) {
-    mended = mend().catch(async (e) => {
-      mended = null;
-      await tell('W/web: the offline copy could not be mended yet: ' + e.message);
-    });
-    event.waitUntil(mended);
+  if (page && !mending) {
+    mending = mend().catch((e) => tell('W/web: the offline copy could not be mended yet: ' + e.message))
+        .finally(() => { mending = null; });
+    event.waitUntil(mending);
   }
   event.respondWith((async () => {
     if (page && await takeOver()) {
