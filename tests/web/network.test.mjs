@@ -94,7 +94,7 @@ describe('the network', { concurrency: 3 }, () => {
       await startGame(g);
       const notice = g.page.locator('#notice');
       await notice.waitFor({ state: 'visible' });
-      assert.match(await notice.textContent(), /could not be downloaded.*fetched again when the connection is back/);
+      assert.match(await notice.textContent(), /could not be downloaded, so a screen may not be shown whole.*fetched again when the connection is back/);
       // The server answers again: the pictures come without another word.
       choiceHeld.release();
       await g.until('the choice screen\'s pictures', () => g.page.evaluate(() =>

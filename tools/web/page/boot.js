@@ -245,8 +245,8 @@
       if (item.giveUp) item.giveUp();
       if (!net.told) {
         net.told = true;
-        notice.textContent = 'Some pictures or sounds could not be downloaded, so a screen may show blank spots. ' +
-            'They are fetched again when the connection is back.';
+        notice.textContent = 'Some of the game\'s pictures or sounds could not be downloaded, so a screen may not ' +
+            'be shown whole. They are fetched again when the connection is back.';
         notice.style.display = 'block';
       }
       setTimeout(tryAgain, NET.again);
