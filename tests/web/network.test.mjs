@@ -99,6 +99,9 @@ describe('the network', { concurrency: 3 }, () => {
       choiceHeld.release();
       await g.until('the choice screen\'s pictures', () => g.page.evaluate(() =>
         Module.FS.analyzePath(`/res/${partyPage.density}x/game/background.png`).exists), 30000);
+      // Once every file is in, the line goes.
+      await notice.waitFor({ state: 'hidden', timeout: 60000 });
+      assert.equal(await g.page.evaluate(() => partyPage.filesPending()), 0);
     } finally {
       choiceHeld.release();
       await ctx.closeAll();

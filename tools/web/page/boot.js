@@ -397,6 +397,8 @@
       loading.state.set(file.path, buf ? 'in' : 'failed');
       page.filesLeft = countPending();
       if (page.started && buf) Module.ccall('web_file_arrived', null, ['string'], [file.path]);
+      // Everything that could not come has come: the line over the game goes.
+      if (net.told && ![...loading.state.values()].includes('failed')) notice.style.display = 'none';
       showProgress();
     })();
     it.settled = Promise.race([it.done, givenUp]);
@@ -412,9 +414,12 @@
   // The wasm is asked for at once, beside the script that would otherwise ask for it only
   // once it has run, and is compiled while it streams in. A server that sends it under
   // another type than application/wasm does not matter: it is handed over as the wasm.
-  const wasmModule = reliably(program.wasm, (stream) =>
-      WebAssembly.compileStreaming(new Response(stream, {headers: {'Content-Type': 'application/wasm'}}))
-          .catch((e) => { throw e instanceof WebAssembly.CompileError ? new Damaged(String(e)) : e; }));
+  // A browser without compileStreaming compiles it from its bytes once they are in.
+  const compile = WebAssembly.compileStreaming ?
+      (stream) => WebAssembly.compileStreaming(new Response(stream, {headers: {'Content-Type': 'application/wasm'}})) :
+      (stream) => new Response(stream).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+  const wasmModule = reliably(program.wasm, (stream) => compile(stream)
+      .catch((e) => { throw e instanceof WebAssembly.CompileError ? new Damaged(String(e)) : e; }));
   wasmModule.catch((e) => fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, e));
   function instantiateWasm(imports, done) {
     wasmModule.then((m) => WebAssembly.instantiate(m, imports).then((instance) => done(instance, m)))
