@@ -48,12 +48,23 @@ function copyHolds(g, densities) {
   }, wanted), 90000);
 }
 
+// A server of the test's own (so that the tests can run together) and a fresh phone, both
+// ended however the test ends.
+async function onOwnServer(options, body) {
+  const server = await serve(PAGE_DIR);
+  const ctx = await phone(options);
+  try {
+    await body(server, ctx);
+  } finally {
+    await ctx.closeAll();
+    await server.close();
+  }
+}
+
 describe('the network', { concurrency: 3 }, () => {
   test('the server gone mid-load on a first visit: the page says so, and Try again brings the title', async () => {
-    const server = await serve(PAGE_DIR);
-    server.delay = (path) => { if (title(path)) server.down = true; return 0; };
-    const ctx = await phone({ network: QUICK });
-    try {
+    await onOwnServer({ network: QUICK }, async (server, ctx) => {
+      server.delay = (path) => { if (title(path)) server.down = true; return 0; };
       const g = await Game.open(ctx, server.url + '?log=1');
       const retry = g.page.locator('#retry');
       await retry.waitFor({ state: 'visible', timeout: 30000 });
@@ -69,51 +80,44 @@ describe('the network', { concurrency: 3 }, () => {
       assert.equal(await g.page.locator('#failure').isVisible(), false);
       await g.page.waitForFunction(() => partyPage.filesPending() === 0);
       assert.deepEqual(bad(g), [], 'every picture of the title came');
-    } finally {
-      await ctx.closeAll();
-      await server.close();
-    }
+    });
   });
 
   test('a stalled answer is asked for again, and a touch is never held for good', async () => {
-    const server = await serve(PAGE_DIR);
-    const choiceHeld = held();
-    let stalled = 0;
-    // The first title picture asked for never answers; the choice screen's never do until the end.
-    server.delay = (path) => {
-      if (title(path) && !stalled++) return new Promise(() => {});
-      return choice(path) ? choiceHeld : 0;
-    };
-    const ctx = await phone({ network: QUICK });
-    try {
-      const g = await Game.open(ctx, server.url + '?log=1');
-      await g.untilScene('HelloWorld', 30000);
-      assert.ok(g.warnings.some((w) => /stalled|too slow/.test(w) && w.includes('asked for again')), g.warnings.join('\n'));
-      await g.page.waitForFunction(() => partyPage.timing.firstFrame);
-      // Start waits for the choice screen's pictures, then goes on without them, saying so.
-      await startGame(g);
-      const notice = g.page.locator('#notice');
-      await notice.waitFor({ state: 'visible' });
-      assert.match(await notice.textContent(), /could not be downloaded, so a screen may not be shown whole.*fetched again when the connection is back/);
-      // The server answers again: the pictures come without another word.
-      choiceHeld.release();
-      await g.until('the choice screen\'s pictures', () => g.page.evaluate(() =>
-        Module.FS.analyzePath(`/res/${partyPage.density}x/game/background.png`).exists), 30000);
-      // Once every file is in, the line goes.
-      await notice.waitFor({ state: 'hidden', timeout: 60000 });
-      assert.equal(await g.page.evaluate(() => partyPage.filesPending()), 0);
-    } finally {
-      choiceHeld.release();
-      await ctx.closeAll();
-      await server.close();
-    }
+    await onOwnServer({ network: QUICK }, async (server, ctx) => {
+      const choiceHeld = held();
+      let stalled = 0;
+      // The first title picture asked for never answers; the choice screen's never do until the end.
+      server.delay = (path) => {
+        if (title(path) && !stalled++) return new Promise(() => {});
+        return choice(path) ? choiceHeld : 0;
+      };
+      try {
+        const g = await Game.open(ctx, server.url + '?log=1');
+        await g.untilScene('HelloWorld', 30000);
+        assert.ok(g.warnings.some((w) => /stalled|too slow/.test(w) && w.includes('asked for again')), g.warnings.join('\n'));
+        await g.page.waitForFunction(() => partyPage.timing.firstFrame);
+        // Start waits for the choice screen's pictures, then goes on without them, saying so.
+        await startGame(g);
+        const notice = g.page.locator('#notice');
+        await notice.waitFor({ state: 'visible' });
+        assert.match(await notice.textContent(), /could not be downloaded, so a screen may not be shown whole.*fetched again when the connection is back/);
+        // The server answers again: the pictures come without another word.
+        choiceHeld.release();
+        await g.until('the choice screen\'s pictures', () => g.page.evaluate(() =>
+          Module.FS.analyzePath(`/res/${partyPage.density}x/game/background.png`).exists), 30000);
+        // Once every file is in, the line goes.
+        await notice.waitFor({ state: 'hidden', timeout: 60000 });
+        assert.equal(await g.page.evaluate(() => partyPage.filesPending()), 0);
+      } finally {
+        choiceHeld.release();
+      }
+    });
   });
 
   test('a picture of the title missing on the host: a plain message with Try again, not a checkerboard', async () => {
-    const server = await serve(PAGE_DIR);
-    server.overrides.set('/res/2x/main/title.png', null);
-    const ctx = await phone({ network: QUICK });
-    try {
+    await onOwnServer({ network: QUICK }, async (server, ctx) => {
+      server.overrides.set('/res/2x/main/title.png', null);
       const g = await Game.open(ctx, server.url + '?log=1');
       const retry = g.page.locator('#retry');
       await retry.waitFor({ state: 'visible', timeout: 30000 });
@@ -125,42 +129,35 @@ describe('the network', { concurrency: 3 }, () => {
       server.overrides.delete('/res/2x/main/title.png');
       await retry.click();
       await g.untilScene('HelloWorld', 30000);
-    } finally {
-      await ctx.closeAll();
-      await server.close();
-    }
+    });
   });
 
   test('the bar counts the program\'s bytes and says in words how far it is, or that the network is quiet', async () => {
-    const server = await serve(PAGE_DIR);
-    const everything = held(), pictures = held();
-    server.delay = (path) => (/^\/(partygame\.|files\.json)/.test(path) ? everything : title(path) ? pictures : 0);
-    const ctx = await phone({ network: { wordsAfter: 300, quietAfter: 1500 } });
-    try {
-      const g = await Game.open(ctx, server.url + '?log=1');
-      const words = g.page.locator('#progress-words');
-      await g.until('words for a quiet network', async () => /Waiting for the network/.test(await words.textContent()));
-      everything.release();
-      // The title's pictures are held: the program and the list are most of the bar.
-      await g.until('the bar past half', () => g.page.evaluate(() => parseFloat(document.querySelector('#bar > div').style.width) >= 50));
-      const { wasm } = await g.page.evaluate(() => ({ wasm: performance.getEntriesByType('resource').some((e) => e.name.includes('partygame.wasm')) }));
-      assert.ok(wasm, 'the wasm is in');
-      assert.deepEqual(g.scenes(), []);
-      pictures.release();
-      await g.untilScene('HelloWorld', 30000);
-      await g.page.locator('#progress').waitFor({ state: 'hidden' });
-    } finally {
-      everything.release();
-      pictures.release();
-      await ctx.closeAll();
-      await server.close();
-    }
+    await onOwnServer({ network: { wordsAfter: 300, quietAfter: 1500 } }, async (server, ctx) => {
+      const everything = held(), pictures = held();
+      server.delay = (path) => (/^\/(partygame\.|files\.json)/.test(path) ? everything : title(path) ? pictures : 0);
+      try {
+        const g = await Game.open(ctx, server.url + '?log=1');
+        const words = g.page.locator('#progress-words');
+        await g.until('words for a quiet network', async () => /Waiting for the network/.test(await words.textContent()));
+        everything.release();
+        // The title's pictures are held: the program and the list are most of the bar.
+        await g.until('the bar past half', () => g.page.evaluate(() => parseFloat(document.querySelector('#bar > div').style.width) >= 50));
+        const { wasm } = await g.page.evaluate(() => ({ wasm: performance.getEntriesByType('resource').some((e) => e.name.includes('partygame.wasm')) }));
+        assert.ok(wasm, 'the wasm is in');
+        assert.deepEqual(g.scenes(), []);
+        pictures.release();
+        await g.untilScene('HelloWorld', 30000);
+        await g.page.locator('#progress').waitFor({ state: 'hidden' });
+      } finally {
+        everything.release();
+        pictures.release();
+      }
+    });
   });
 
   test('a phone visited upright, then turned sideways offline and reloaded: every picture drawn', async () => {
-    const server = await serve(PAGE_DIR);
-    const ctx = await phone();
-    try {
+    await onOwnServer(undefined, async (server, ctx) => {
       const g = await Game.open(ctx, server.url + '?log=1');
       await g.untilScene('HelloWorld');
       assert.equal((await g.pageState()).density, 2);
@@ -177,16 +174,11 @@ describe('the network', { concurrency: 3 }, () => {
       assert.deepEqual(bad(turned), [], 'no placeholder');
       assert.deepEqual(turned.warnings.filter((w) => w.includes('could not be fetched')), []);
       assert.deepEqual(turned.errors, []);
-    } finally {
-      await ctx.closeAll();
-      await server.close();
-    }
+    });
   });
 
   test('the offline copy mends itself at launch: one file gone, then every cache gone, then offline play', async () => {
-    const server = await serve(PAGE_DIR);
-    const ctx = await phone();
-    try {
+    await onOwnServer(undefined, async (server, ctx) => {
       let g = await Game.open(ctx, server.url + '?log=1');
       await g.untilScene('HelloWorld');
       await offlineCopy(g);
@@ -209,10 +201,7 @@ describe('the network', { concurrency: 3 }, () => {
       await g.wait(1);
       assert.deepEqual(bad(g), [], 'no placeholder offline');
       assert.deepEqual(g.errors, []);
-    } finally {
-      await ctx.closeAll();
-      await server.close();
-    }
+    });
   });
 
   test('the program\'s files are asked for under their content\'s hash, so two builds never pair', async () => {
