@@ -240,6 +240,8 @@
       let resolve;
       const promise = new Promise((r) => { resolve = r; });
       net.waitingRetry = {promise, resolve};
+      // While playing, the next round comes by itself after a while.
+      if (page.started) setTimeout(tryAgain, NET.again);
     }
     const waiting = net.waitingRetry.promise;
     if (!page.started) {
@@ -260,7 +262,6 @@
             'be shown whole. They are fetched again when the connection is back.';
         notice.style.display = 'block';
       }
-      setTimeout(tryAgain, NET.again);
     }
     // A file asked for again once the game plays stays 'failed' until it is in: input does
     // not wait for it again.
@@ -352,7 +353,9 @@
     const now = performance.now();
     let text = '';
     if (now - net.started > NET.wordsAfter) {
-      text = now - Math.max(net.lastByte, net.started) > NET.quietAfter ? 'Waiting for the network\u2026' :
+      // Every byte in, the program is still being made ready (a slow phone's CPU).
+      text = total && done >= total ? 'Starting\u2026' :
+          now - Math.max(net.lastByte, net.started) > NET.quietAfter ? 'Waiting for the network\u2026' :
           'Loading: ' + kb(done) + ' of ' + kb(total);
     }
     if (words.textContent !== text) words.textContent = text;
