@@ -10,7 +10,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, test } from 'node:test';
-import { Game, phone, PAGE_DIR, serve } from './support.mjs';
+import { untilInput } from './flow.mjs';
+import { buttonsOf, Game, phone, PAGE_DIR, serve } from './support.mjs';
 
 const MAKE_PAGE = resolve(dirname(fileURLToPath(import.meta.url)), '../../tools/web/make_page.py');
 const LISTING = JSON.parse(readFileSync(join(PAGE_DIR, 'files.json'), 'utf8'));
@@ -21,10 +22,13 @@ const QUICK = { stall: 1500, firstByte: 1500, pause: 100, tries: 2, again: 1000 
 const held = () => { let release; const p = new Promise((r) => { release = r; }); p.release = release; return p; };
 const bad = (g) => g.of('log').filter((l) => l.priority >= 5);
 
+// Start, where the title's dump shows it; then the choice screen, once it takes input.
 async function startGame(g) {
-  const { h } = (await g.geometry()).design;
-  await g.tap(270, Math.floor(h / 3));
+  const { design } = await g.geometry();
+  await g.tap(...buttonsOf(await g.dump(), design, /^main\/start_\d\.png$/)[0].at);
   await g.untilScene('GameScene', 60000);
+  await untilInput(g, 'GameScene');
+  await g.frames(2);
 }
 
 async function offlineCopy(g) {
@@ -170,7 +174,6 @@ describe('the network', { concurrency: 3 }, () => {
       await turned.untilScene('HelloWorld');
       assert.equal((await turned.pageState()).density, 1, 'sideways, the stage takes 1x');
       await startGame(turned);
-      await turned.wait(1);
       assert.deepEqual(bad(turned), [], 'no placeholder');
       assert.deepEqual(turned.warnings.filter((w) => w.includes('could not be fetched')), []);
       assert.deepEqual(turned.errors, []);
@@ -198,7 +201,6 @@ describe('the network', { concurrency: 3 }, () => {
       await g.page.reload();
       await g.untilScene('HelloWorld');
       await startGame(g);
-      await g.wait(1);
       assert.deepEqual(bad(g), [], 'no placeholder offline');
       assert.deepEqual(g.errors, []);
     });

@@ -365,9 +365,10 @@
   function moved() {
     if (!redraw) redraw = requestAnimationFrame(() => { redraw = 0; showProgress(); });
   }
-  // A first screen that takes longer than half a second shows a plain bar; its words follow,
+  // A first screen that takes longer than half a second shows a plain bar (the moment is
+  // kept for the tests, which wait for it before they look for the bar); its words follow,
   // and say so when nothing comes.
-  setTimeout(() => { slow = true; showProgress(); }, 500);
+  setTimeout(() => { slow = true; page.timing.slow = performance.now(); showProgress(); }, 500);
   setInterval(() => { if (progress.style.display !== 'none') showProgress(); }, 500);
 
   function store(path, bytes) {
