@@ -87,7 +87,7 @@ web: export NODE_PATH := /usr/share/nodejs
 .PHONY: deps-web web web-play test-web bench-web soak-web
 
 deps-web: deps
-	@missing=$$(for p in emscripten chromium pngquant optipng; do \
+	@missing=$$(for p in emscripten chromium pngquant optipng brotli; do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
 	$(INSTALL_MISSING)

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
-import { serve } from '../../tools/web/serve.mjs';
+import { serve } from 'partygame-page-server';
 
 let top, server, lanServer;
 // Large enough to be compressed, and compressible.

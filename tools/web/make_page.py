@@ -10,12 +10,14 @@
   manifest.webmanifest       name, icons, portrait, fullscreen, theme colour
   icons/                     made from the game's own art
   sw.js                      the service worker, with the list of every file to keep
+  *.br, *.gz                 compressed copies beside each file that compresses (compress())
 
 usage: make_page.py --wasm DIR --res DIR --assets DIR --out DIR [--pngdiff EXE [--cache DIR]]
        make_page.py --stamp DIR     (the version of a folder whose files were changed by hand)
 """
 import argparse
 import concurrent.futures
+import gzip
 import hashlib
 import json
 import os
@@ -167,7 +169,7 @@ def stamp(out):
     for root, _, names in sorted(os.walk(out)):
         for n in sorted(names):
             rel = os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/")
-            if rel == "sw.js":
+            if rel == "sw.js" or compressed_copy(os.path.join(root, n)):
                 continue
             parts = rel.split("/")
             density = DENSITY.fullmatch(parts[1]) if parts[0] == "res" and len(parts) > 2 else None
@@ -188,6 +190,49 @@ def stamp(out):
     return kept
 
 
+# The compressed copies a static host sends as they are (nginx's gzip_static and
+# brotli_static, Caddy's precompressed, most CDNs, serve.mjs): brotli at its best level with
+# the largest window a browser decodes (2^24 - 16 bytes; brotli's large-window form is not
+# HTTP's), gzip at its best. A file gets them where gzip saves at least COMPRESS_GAIN of it:
+# the pictures and the MP3s are packed already and gain nothing.
+COPIES = (".br", ".gz")
+COMPRESS_GAIN = 0.1
+BROTLI = ("brotli", "--quality=11", "--lgwin=24", "--stdout", "-")
+
+
+def compressed_copy(path):
+    return path.endswith(COPIES) and os.path.isfile(path[:-len(".br")])
+
+
+def compress(out):
+    """Writes FILE.br and FILE.gz beside every file of out that compresses, after removing
+    every copy there was (a file edited by hand has none until this runs again). Returns
+    the files that have them."""
+    files = []
+    for root, _, names in os.walk(out):
+        for n in names:
+            path = os.path.join(root, n)
+            if compressed_copy(path):
+                os.remove(path)
+            elif not path.endswith(COPIES):
+                files.append(path)
+
+    def one(path):
+        with open(path, "rb") as f:
+            data = f.read()
+        gz = gzip.compress(data, compresslevel=9, mtime=0)
+        if len(gz) > len(data) * (1 - COMPRESS_GAIN):
+            return None
+        br = subprocess.run(BROTLI, input=data, capture_output=True, check=True).stdout
+        for suffix, body in ((".gz", gz), (".br", br)):
+            with open(path + suffix, "wb") as f:
+                f.write(body)
+        return os.path.relpath(path, out).replace(os.sep, "/")
+
+    with concurrent.futures.ThreadPoolExecutor(max(1, min(4, os.cpu_count() or 1))) as pool:
+        return sorted(r for r in pool.map(one, sorted(files)) if r)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--wasm", help="folder with partygame.js and partygame.wasm")
@@ -200,7 +245,8 @@ def main():
     a = ap.parse_args()
     if a.stamp:
         kept = stamp(os.path.abspath(a.stamp))
-        print(f"make_page: {a.stamp} stamped ({len(kept)} files)")
+        copies = compress(os.path.abspath(a.stamp))
+        print(f"make_page: {a.stamp} stamped ({len(kept)} files, {len(copies)} of them compressed)")
         return
     if not (a.wasm and a.res and a.assets and a.out):
         ap.error("--wasm, --res, --assets and --out are needed (or --stamp DIR)")
@@ -269,7 +315,10 @@ def main():
         json.dump(manifest, f, indent=2)
 
     kept = stamp(out)
-    print(f"make_page: {out} ({len(files)} pictures and sounds, {len(kept)} files kept offline)")
+    copies = compress(out)
+    print(f"make_page: {out} ({len(files)} pictures and sounds, {len(kept)} files kept offline, "
+          f"{len(copies)} compressed: {', '.join(c for c in copies if not c.startswith('res/'))}"
+          f"{' and ' + str(sum(c.startswith('res/') for c in copies)) + ' under res/' if any(c.startswith('res/') for c in copies) else ''})")
     if pictures:
         print(f"make_page: {len(kept_small)} of {len(pictures)} pictures fetched as palette copies, "
               f"{sum(1 for l in looks if l.get('lossless'))} packed tighter")
