@@ -4,7 +4,7 @@
 // with a neighbour beside it whose name starts the same and links that lead out of it.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -65,6 +65,7 @@ function ask(method, path, { host = `127.0.0.1:${server.port}`, port = server.po
         const bytes = Buffer.concat(chunks);
         done({ status: res.statusCode, headers: res.headers, bytes, body: bytes.toString() });
       });
+      res.on('close', () => { if (!res.complete) fail(new Error(`${method} ${path.slice(0, 60)}: the answer was cut off`)); });
     });
     r.on('error', fail);
     r.end();
@@ -281,9 +282,10 @@ describe('sockets and limits', () => {
   let site, quick, huge;
   before(async () => {
     site = join(top, 'site');
-    // Larger than every socket buffer between the two ends.
+    // Larger than every socket buffer between the two ends (a sparse file: zeros).
     huge = join(site, 'huge.bin');
-    writeFileSync(huge, Buffer.alloc(48 << 20, 7));
+    writeFileSync(huge, '');
+    truncateSync(huge, 48 << 20);
     quick = await serve(site, { limits: { headersTimeout: 400, requestTimeout: 800, keepAliveTimeout: 300, idleTimeout: 1500 } });
   });
   after(async () => {
@@ -335,9 +337,10 @@ describe('sockets and limits', () => {
   });
 
   test('200 parallel requests for compressed copies stay within 4 times the memory of the same requests for the file', { timeout: 120000 }, async () => {
-    // A megabyte that compresses, with its copies; each figure from a server of its own.
+    // Four megabytes that compress, with their copies; each figure from a server of its own.
+    // (Compressed as they were sent, the brotli answers alone took 7 times the memory.)
     const dir = mkdtempSync(join(top, 'load-'));
-    const body = Buffer.from(Array.from({ length: 1 << 20 }, (_, i) => (i * i) % 251));
+    const body = Buffer.from(Array.from({ length: 4 << 20 }, (_, i) => (i * i) % 251));
     writeFileSync(join(dir, 'big.wasm'), body);
     writeFileSync(join(dir, 'big.wasm.br'), brotliCompressSync(body));
     writeFileSync(join(dir, 'big.wasm.gz'), gzipSync(body));
@@ -404,7 +407,7 @@ describe('links swapped while the server reads them', () => {
         let left = 3000;
         const one = async () => {
           while (left-- > 0) {
-            const r = await ask('GET', path, { host: `127.0.0.1:${racing.port}`, port: racing.port });
+            const r = await ask('GET', path, { host: `127.0.0.1:${racing.port}`, port: racing.port }).catch(() => ({ body: '' }));
             if (r.body.includes('secret')) seen.outside++;
             else if (r.status === 200 && r.body.includes(mark)) seen.inside++;
             else seen.refused++;
