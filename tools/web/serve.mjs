@@ -43,10 +43,10 @@ const LOGGED_PATH = 256;  // characters of a path kept in the log
 // block or two and its socket buffers, however many there are.
 export const LIMITS = {
   maxConnections: 256,       // beyond them a new socket is closed at once
-  headersTimeout: 10000,     // ms for the request's headers: then 408
-  requestTimeout: 20000,     // ms for the whole request: then 408
+  headersTimeout: 20000,     // ms for the request's headers: then 408
+  requestTimeout: 30000,     // ms for the whole request: then 408
   keepAliveTimeout: 5000,    // ms an idle socket is kept between requests
-  idleTimeout: 30000,        // ms with nothing moving on a socket, an answer under way included
+  idleTimeout: 60000,        // ms with nothing moving on a socket, an answer under way included
   maxHeaderSize: 8192,       // bytes of headers: beyond them 431
 };
 const STREAM_BLOCK = 64 * 1024;
