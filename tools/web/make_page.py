@@ -201,7 +201,8 @@ BROTLI = ("brotli", "--quality=11", "--lgwin=24", "--stdout", "-")
 
 
 def compressed_copy(path):
-    return path.endswith(COPIES) and os.path.isfile(path[:-len(".br")])
+    suffix = next((c for c in COPIES if path.endswith(c)), None)
+    return suffix is not None and os.path.isfile(path[:-len(suffix)])
 
 
 def compress(out):
@@ -223,7 +224,10 @@ def compress(out):
         gz = gzip.compress(data, compresslevel=9, mtime=0)
         if len(gz) > len(data) * (1 - COMPRESS_GAIN):
             return None
-        br = subprocess.run(BROTLI, input=data, capture_output=True, check=True).stdout
+        try:
+            br = subprocess.run(BROTLI, input=data, capture_output=True, check=True).stdout
+        except FileNotFoundError:
+            sys.exit("make_page: brotli is missing (Debian's package brotli)")
         for suffix, body in ((".gz", gz), (".br", br)):
             with open(path + suffix, "wb") as f:
                 f.write(body)
@@ -316,9 +320,8 @@ def main():
 
     kept = stamp(out)
     copies = compress(out)
-    print(f"make_page: {out} ({len(files)} pictures and sounds, {len(kept)} files kept offline, "
-          f"{len(copies)} compressed: {', '.join(c for c in copies if not c.startswith('res/'))}"
-          f"{' and ' + str(sum(c.startswith('res/') for c in copies)) + ' under res/' if any(c.startswith('res/') for c in copies) else ''})")
+    print(f"make_page: {out} ({len(files)} pictures and sounds, {len(kept)} files kept offline)")
+    print(f"make_page: {len(copies)} files with compressed copies (.br, .gz): {', '.join(copies)}")
     if pictures:
         print(f"make_page: {len(kept_small)} of {len(pictures)} pictures fetched as palette copies, "
               f"{sum(1 for l in looks if l.get('lossless'))} packed tighter")
