@@ -300,6 +300,7 @@ describe('sockets and limits', () => {
     ['sends what is not HTTP', 'HELLO\r\n\r\n', 'HTTP/1.1 400 Bad Request'],
     ['sends headers larger than the limit', 'GET / HTTP/1.1\r\nX: ' + 'a'.repeat(9000) + '\r\n\r\n', 'HTTP/1.1 431 Request Header Fields Too Large'],
     ['never sends the body it announced', 'POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n', 'HTTP/1.1 405 Method Not Allowed'],
+    ['never sends the body of a GET', 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n', 'HTTP/1.1 200 OK'],
     ['keeps the socket after an answer', 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n', 'HTTP/1.1 200 OK'],
     ['stops reading a large file', 'GET /huge.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n', 'HTTP/1.1 200 OK'],
   ];
