@@ -1,6 +1,7 @@
 // The page server under many clients at once, in a process of its own so that its memory is
 // its own: the peak resident size (maxRSS) of a server that answered `clients` parallel
-// requests for one file, each asking for `encoding` (gzip, br, or none).
+// requests for one file, each asking for `encoding` (gzip, br, or none), or that holds them
+// for clients that stopped reading.
 import { spawn } from 'node:child_process';
 import { request } from 'node:http';
 import { dirname } from 'node:path';
@@ -18,13 +19,21 @@ process.stdin.on('data', () => process.stdout.write(process.resourceUsage().maxR
 process.stdin.on('end', () => s.close().then(() => process.exit(0)));
 `;
 
-function get(port, path, encoding) {
+// One request; with `stall`, the client stops reading once the answer's headers are in and
+// resolves then, holding the rest (`socket` lets it go).
+function get(port, path, encoding, stall) {
   return new Promise((done, fail) => {
     const headers = { host: `127.0.0.1:${port}`, ...(encoding ? { 'accept-encoding': encoding } : {}) };
     const r = request({ host: '127.0.0.1', port, path, headers, agent: false }, (res) => {
-      let bytes = 0;
-      res.on('data', (c) => { bytes += c.length; });
-      res.on('end', () => done({ status: res.statusCode, encoding: res.headers['content-encoding'], bytes }));
+      const answer = { status: res.statusCode, encoding: res.headers['content-encoding'], bytes: 0, socket: res.socket };
+      if (stall) {
+        res.pause();
+        res.on('error', () => {});
+        done(answer);
+        return;
+      }
+      res.on('data', (c) => { answer.bytes += c.length; });
+      res.on('end', () => done(answer));
       res.on('error', fail);
     });
     r.on('error', fail);
@@ -32,23 +41,27 @@ function get(port, path, encoding) {
   });
 }
 
-// Resolves to {peakKB, idleKB, answers}: the server's peak before and after the requests.
-export async function peakRss(dir, path, { encoding = '', clients = 200 } = {}) {
+// Resolves to {peakKB, idleKB, answers}: the server's peak before and after the requests
+// (with `stall`, while the stalled clients hold their answers).
+export async function peakRss(dir, path, { encoding = '', clients = 200, stall = false } = {}) {
   const child = spawn(process.execPath, ['--input-type=module', '-e', SERVER, dir], {
     cwd: HERE, stdio: ['pipe', 'pipe', 'inherit'],
   });
   const exited = new Promise((ok) => child.once('exit', ok));
+  let answers = [];
   try {
     const read = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
     const next = async () => (await read.next()).value;
     const port = Number(await next());
     child.stdin.write('\n');
     const idleKB = Number(await next());
-    const answers = await Promise.all(Array.from({ length: clients }, () => get(port, path, encoding)));
+    answers = await Promise.all(Array.from({ length: clients }, () => get(port, path, encoding, stall)));
+    if (stall) await new Promise((r) => setTimeout(r, 1000));  // what the server sends meanwhile
     child.stdin.write('\n');
     const peakKB = Number(await next());
     return { peakKB, idleKB, answers };
   } finally {
+    for (const a of answers) a.socket.destroy();
     child.stdin.end();
     const timer = setTimeout(() => child.kill(), 5000);
     await exited;
