@@ -115,8 +115,8 @@ web: deps-web
 	emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build build-emscripten --target partygame link_checks -j $(JOBS)
-	python3 tools/web/make_page.py --wasm build-emscripten --res build/res \
-	  --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
+	python3 tools/web/make_page.py --game game/web/page.json --wasm build-emscripten \
+	  --res build/res --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
 
 # One npm workspace (package.json at the top: tools/web, the page server, and tests/web, the
 # browser tests), pinned by the one package-lock.json and installed with npm ci into the top's
