@@ -223,7 +223,7 @@ describe('hosting', { concurrency: true }, () => {
     }
   });
 
-  // The page's text changes and keeps its length; the build is stamped and every time set
+  // The page changes and keeps its length (its language tag in capitals); the build is stamped and every time set
   // back to the archive's. On this server the content's hash says it changed; on a host that
   // judges by size and time, sw.js is seen to change (it is not a size-and-time host for it)
   // and the worker's last try at the page must pass the HTTP cache by.
@@ -241,8 +241,8 @@ describe('hosting', { concurrency: true }, () => {
 
         const index = join(top, 'index.html');
         const page = readFileSync(index, 'utf8');
-        assert.ok(page.includes('four quick games'), 'the text to change is on the page');
-        writeFileSync(index, page.replace('four quick games', 'four short games'));
+        assert.ok(page.includes('<html lang="en">'), 'the text to change is on the page');
+        writeFileSync(index, page.replace('<html lang="en">', '<html lang="EN">'));
         execFileSync('python3', [MAKE_PAGE, '--stamp', top], { stdio: 'ignore' });
         if (!bySizeAndTime) normaliseTimes(top);
         else utimesSync(index, ARCHIVED, ARCHIVED);
@@ -258,7 +258,7 @@ describe('hosting', { concurrency: true }, () => {
         const again = new Game(g.page);
         await g.page.reload();
         await again.untilScene('HelloWorld');
-        const seen = await again.page.evaluate(() => document.head.innerHTML.includes('four short games'));
+        const seen = await again.page.evaluate(() => document.documentElement.getAttribute('lang') === 'EN');
         assert.equal(seen, true, 'the new page at the next launch');
         assert.deepEqual(again.of('log').filter((l) => l.priority >= 5), []);
       } finally {
