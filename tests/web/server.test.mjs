@@ -453,7 +453,7 @@ describe('the server at its start', () => {
       child.kill();
     }
     const text = said.join('\n');
-    assert.match(text, /2 file\(s\) differ from the version stamped in sw\.js/);
+    assert.match(text, /2 files differ from the version stamped in sw\.js/);
     assert.match(text, /offline: index\.html, gone\.png\n/);
     assert.match(text, /--stamp /);
     assert.match(text, /not of their file \(made before an edit\): index\.html\.gz\n/);

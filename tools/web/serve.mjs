@@ -437,7 +437,8 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const host = process.argv[4] || '127.0.0.1';
   const report = existsSync(dir) ? stampReport(dir) : null;
   if (report && report.differ.length) {
-    console.log(`serve.mjs: ${report.differ.length} file(s) differ from the version stamped in sw.js, so no browser can keep`);
+    const n = report.differ.length;
+    console.log(`serve.mjs: ${n} ${n === 1 ? 'file differs' : 'files differ'} from the version stamped in sw.js, so no browser can keep`);
     console.log(`this copy offline: ${report.differ.slice(0, 10).join(', ')}${report.differ.length > 10 ? ', ...' : ''}`);
     console.log(`After changing files by hand: python3 tools/web/make_page.py --stamp ${dir}`);
   }
