@@ -41,7 +41,8 @@ FrameBatcher::Part FrameBatcher::axialPart(const Box& b, float ul, float ur, flo
            {b.x1, b.y1, ur, vt, k.r, k.g, k.b, k.a}},
           like.name,
           like.fill,
-          like.blend};
+          like.blend,
+          like.source};
 }
 
 void FrameBatcher::clear() {
@@ -143,12 +144,13 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
   for (size_t bi = batches.size(); bi-- > 0;) {
     const DrawBatch& batch = batches[bi];
     const Texture* texture = batch.texture;
-    const uint32_t name = names_[bi];
+    const uint32_t name = names_[bi].name;
+    const uint32_t source = uint32_t(bi);
     for (uint32_t q = batch.firstQuad + batch.quadCount; q-- > batch.firstQuad;) {
       if (q < range.first || q >= range.end) continue;
       const DrawVertex* v = &in[size_t(q) * 4];
       if (shortcuts == Shortcuts::kNone) {
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, Fill::kTintedPicture, true});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, Fill::kTintedPicture, true, source});
         continue;
       }
       const bool full = v[0].a == 255 && v[1].a == 255 && v[2].a == 255 && v[3].a == 255;
@@ -157,7 +159,7 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
       const bool opaque = full && (!texture || texture->isOpaque());
       const bool axial = shortcuts == Shortcuts::kAll && onAxes(v) && sameColour(v);
       if (!axial) {
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque, source});
         continue;
       }
 
@@ -177,13 +179,13 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
           std::swap(yb, yt);
           std::swap(bottom, top);
         }
-        Part like = {{v[0], v[1], v[2], v[3]}, name, fill, !solid};
+        Part like = {{v[0], v[1], v[2], v[3]}, name, fill, !solid, source};
         pieces_.push_back(axialPart({xl, yb, xr, yt}, l, r, bottom, top, like));
       };
       const float u0 = v[0].u, u1 = v[1].u, vb = v[0].v, vt = v[2].v;
       if (u0 == u1 || vb == vt) {
         // One row or column of the picture stretched over the quad: drawn as it is.
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque, source});
         continue;
       }
       if (opaque || !texture || !texture->piecesKnown()) {
@@ -237,7 +239,8 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
                          {w, h, 1, 1, 255, 255, 255, 255}},
                         backdrop.name,
                         Fill::kPicture,
-                        false};
+                        false,
+                        kOwn};
     if (shortcuts == Shortcuts::kAll)
       cutUnderCovers(&whole, 1);
     else
@@ -248,7 +251,18 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
   for (size_t i = parts_.size(); i-- > 0;) {
     const Part& p = parts_[i];
     const uint32_t quad = quadCount();
-    vertices_.insert(vertices_.end(), p.v, p.v + 4);
+    if (p.source == kOwn || (names_[p.source].su == 1 && names_[p.source].sv == 1 &&
+                             names_[p.source].u0 == 0 && names_[p.source].v0 == 0)) {
+      vertices_.insert(vertices_.end(), p.v, p.v + 4);
+    } else {
+      // Cut and pieced in the picture's own coordinates; drawn from its rectangle of the atlas.
+      const Sampled& s = names_[p.source];
+      for (DrawVertex c : p.v) {
+        c.u = s.u0 + c.u * s.su;
+        c.v = s.v0 + c.v * s.sv;
+        vertices_.push_back(c);
+      }
+    }
     add(p.name, quad, 1, p.fill, p.blend);
   }
 }

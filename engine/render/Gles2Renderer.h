@@ -62,7 +62,7 @@ class Gles2Renderer {
   int drawableHeight() const { return drawableHeight_; }
 
  private:
-  uint32_t nameOf(const Texture* texture);
+  FrameBatcher::Sampled nameOf(const Texture* texture);
   uint32_t upload(Texture& texture);
   void draw();
   void setUpDrawing();

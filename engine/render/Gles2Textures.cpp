@@ -80,12 +80,21 @@ uint32_t Gles2Renderer::upload(Texture& texture) {
   return name;
 }
 
-uint32_t Gles2Renderer::nameOf(const Texture* texture) {
-  if (!texture) return white_;
-  if (texture->gpuHandle) return texture->gpuHandle;
+FrameBatcher::Sampled Gles2Renderer::nameOf(const Texture* texture) {
+  if (!texture) return {white_};
+  if (Texture* atlas = texture->atlas()) {
+    // Drawn from its atlas's one GPU copy. Uploading the atlas reads what each of its
+    // pictures holds; a picture takes that on its first draw.
+    const uint32_t name = atlas->gpuHandle ? atlas->gpuHandle : upload(*atlas);
+    const_cast<Texture&>(*texture).adoptAtlasFacts();
+    const PicturePiece r = texture->atlasRect();
+    const float w = float(atlas->width()), h = float(atlas->height());
+    return {name, float(r.x0) / w, float(r.y0) / h, float(r.x1 - r.x0) / w, float(r.y1 - r.y0) / h};
+  }
+  if (texture->gpuHandle) return {texture->gpuHandle};
   // The draw list only reads its pictures; the upload is the one place that writes to one
   // (its handle, and dropping the CPU copy), and the picture itself was never made const.
-  return upload(const_cast<Texture&>(*texture));
+  return {upload(const_cast<Texture&>(*texture))};
 }
 
 }  // namespace engine
