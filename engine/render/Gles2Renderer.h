@@ -67,6 +67,22 @@ class Gles2Renderer {
   void draw();
   void setUpDrawing();
   void drawCalls(const FrameBatcher::Draw* draws, size_t count, uint32_t quadBase);
+  // The GL state the renderer alone sets, kept from frame to frame so that a frame makes
+  // only the calls its draws need (on WebGL each call costs far more than on a native
+  // driver): what is unknown is set again. The texture and program bound are taken as
+  // unknown at each frame's start, since uploads and the backdrop bind their own, and
+  // whoever draws between frames (a test's own target) may too.
+  struct State {
+    bool known = false;  // the fixed set-up (buffers, attributes, blend function) made
+    bool blending = false;
+    float projection[2] = {0, 0};  // the programs' uniforms, by design size
+    int viewport[4] = {0, 0, 0, 0};
+    float clear[3] = {-1, -1, -1};
+    uint32_t pointerBase = ~0u;  // the quad the attribute pointers start at
+  };
+  State state_;
+  void setViewport(int x, int y, int width, int height);
+  void setClearColour(float r, float g, float b);
   // The backdrop: where the first quads of a frame's scene are the same as the last frame's
   // and fill more than a screen's worth, they are drawn once into a picture of the viewport's
   // size, and that picture stands in for them for as long as they stay the same. Read back
