@@ -1,4 +1,5 @@
-// A still screen is neither drawn nor presented: its frame callbacks make no WebGL call. What
+// A still screen is neither drawn nor presented, and once nothing moves or is due the page
+// asks for no frame at all: no WebGL call, no tick. What
 // takes the canvas's picture away or changes it draws the frame again: a lost and restored
 // context, the page shown again after being hidden, a new device pixel ratio.
 import assert from 'node:assert/strict';
@@ -34,6 +35,7 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
     await g.untilScene('HelloWorld');
     const state = () => page.evaluate(() => ({
       presented: Module._web_frames(0), skipped: Module._web_frames(1), gl: window.glCalls,
+      asleep: Module._web_asleep(),
     }));
     // The title's words have landed by now; from here on it is still.
     await g.wait(5);
@@ -43,7 +45,9 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
       await sleep(1000);
       const b = await state();
       assert.equal(b.presented, a.presented, `${what}: no frame presented at rest`);
-      assert.ok(b.skipped - a.skipped >= 20, `${what}: the engine ticks on (${b.skipped - a.skipped} frames)`);
+      // Nothing moves or is due on the title at rest: the page asks for no frame at all.
+      assert.equal(b.asleep, 1, `${what}: the frames sleep`);
+      assert.equal(b.skipped, a.skipped, `${what}: no frame ticks while asleep`);
       assert.equal(b.gl, a.gl, `${what}: no WebGL call at rest`);
       return b;
     };
@@ -78,8 +82,11 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
 
     await redrawn('a new pixel ratio', async () => {
       const cdp = await ctx.newCDPSession(page);
+      // A browser tells a page of a new ratio by events (the window's resize on a zoom, the
+      // ratio's media query changing): DevTools' emulation of the ratio alone sends none, so
+      // the window is made a pixel narrower with it, as a zoom would.
       await cdp.send('Emulation.setDeviceMetricsOverride',
-                     { width: 412, height: 915, deviceScaleFactor: 2, mobile: true });
+                     { width: 411, height: 915, deviceScaleFactor: 2, mobile: true });
     });
     assert.deepEqual(g.errors, []);
   } finally {

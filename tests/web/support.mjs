@@ -110,12 +110,15 @@ export class Game {
     return this.of('dump')[before];
   }
 
-  // Waits for the game's own clock, which runs behind the wall clock when frames are slow.
+  // Waits for the game's own clock, which runs behind the wall clock when frames are slow,
+  // or until the page's frames sleep: the game is quiet and its screen still, its clock
+  // stands, and nothing would change before an event.
   async wait(seconds) {
     const start = (await this.dump()).t;
     await this.until(`${seconds} s of game time`, async () => {
       await new Promise((r) => setTimeout(r, Math.min(250, seconds * 250)));
-      return (await this.dump()).t >= start + seconds;
+      if ((await this.dump()).t >= start + seconds) return true;
+      return this.page.evaluate(() => !!(Module._web_asleep && Module._web_asleep()));
     }, 60000);
   }
 
