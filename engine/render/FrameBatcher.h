@@ -25,6 +25,12 @@ class Texture;
 // A piece shows the same part of its picture as the whole quad did there; only the texture
 // coordinates, interpolated over another shape, can round differently and move a colour by a
 // level.
+//
+// Each call costs the same whatever it draws (on WebGL far more than its pixels on a busy
+// moment), so a part is drawn with an earlier run of parts that use the same texture and
+// blending when nothing between that run and it overlaps it on the screen: where two parts
+// do not overlap, the order they are drawn in changes no pixel. Pictures drawn from one
+// atlas then take one call between what lies over them.
 class FrameBatcher {
  public:
   // 65536 vertices: what an unsigned short index reaches. Each call's vertices start at its
@@ -117,6 +123,20 @@ class FrameBatcher {
   std::vector<Part> work_, next_;  // cutting's scratch
   std::vector<Box> covers_;        // opaque pieces met so far, from the top down
   std::vector<Box> solids_;        // one quad's opaque middles
+  // The current list's parts gathered into runs (see above): each run's parts are linked
+  // through next_, in drawing order.
+  struct Run {
+    uint32_t name;
+    bool blend;
+    Fill fill;
+    Box bounds;  // of all its parts
+    uint32_t head, tail;
+  };
+  static constexpr size_t kRunsLookedBack = 16;
+  static constexpr uint32_t kEnd = ~0u;
+  void emitInRuns();
+  std::vector<Run> runs_;
+  std::vector<uint32_t> nextPart_;
 };
 
 }  // namespace engine

@@ -91,6 +91,7 @@ void Gles2Renderer::shutdown() {
   vertexCapacity_ = 0;
   batcher_.clear();
   state_ = State();
+  firstName_ = 0;
   ready_ = false;
 }
 
@@ -182,10 +183,11 @@ void Gles2Renderer::setUpDrawing() {
     glEnableVertexAttribArray(kPosition);
     glEnableVertexAttribArray(kTexCoord);
     glEnableVertexAttribArray(kColor);
-    for (const Program& p : programs_) {
-      if (p.sampler < 0) continue;
-      glUseProgram(p.id);
-      glUniform1i(p.sampler, 0);
+    for (size_t i = 0; i < kFills; ++i) {
+      if (programs_[i].sampler < 0) continue;
+      glUseProgram(programs_[i].id);
+      glUniform1i(programs_[i].sampler, 0);
+      state_.program = i;
     }
     state_.pointerBase = ~0u;
     state_.projection[0] = state_.projection[1] = 0;
@@ -194,9 +196,10 @@ void Gles2Renderer::setUpDrawing() {
   if (state_.projection[0] != sx || state_.projection[1] != sy) {
     state_.projection[0] = sx;
     state_.projection[1] = sy;
-    for (const Program& p : programs_) {
-      glUseProgram(p.id);
-      glUniform4f(p.projection, sx, sy, -1.0f, -1.0f);
+    for (size_t i = 0; i < kFills; ++i) {
+      glUseProgram(programs_[i].id);
+      glUniform4f(programs_[i].projection, sx, sy, -1.0f, -1.0f);
+      state_.program = i;
     }
   }
 }
@@ -247,12 +250,11 @@ void Gles2Renderer::draw() {
 void Gles2Renderer::drawCalls(const FrameBatcher::Draw* draws, size_t count, uint32_t quadBase) {
   constexpr GLsizei stride = sizeof(DrawVertex);
   uint32_t bound = ~0u;
-  size_t used = kFills;
   for (size_t i = 0; i < count; ++i) {
     const FrameBatcher::Draw& d = draws[i];
-    if (size_t(d.fill) != used) {
-      used = size_t(d.fill);
-      glUseProgram(programs_[used].id);
+    if (size_t(d.fill) != state_.program) {
+      state_.program = size_t(d.fill);
+      glUseProgram(programs_[state_.program].id);
     }
     if (d.blend != state_.blending) {
       state_.blending = d.blend;

@@ -26,6 +26,7 @@ void web_audio_play_effect(const char* path, const uint8_t* data, int size, int 
 int web_vibrate(int milliseconds);
 void web_canvas_pixels(int* width, int* height);
 void web_watch_canvas();
+int web_reference_one_texture();
 void web_canvas_origin(double* left, double* top);
 double web_device_pixel_ratio();
 int web_files_pending();
@@ -130,6 +131,10 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
   if (!renderer_.init()) {
     close();
     return false;
+  }
+  if (web_reference_one_texture()) {
+    logWrite(kLogInfo, kTag, "reference drawing: every picture from one texture");
+    renderer_.setOneTexture(true);
   }
   SceneManager::instance().textureCache().setEvictUnused(true);
   design_ = config.design;

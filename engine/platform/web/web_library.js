@@ -244,6 +244,12 @@ mergeInto(LibraryManager.library, {
     watchRatio();
   },
 
+  // The benchmarks' reference drawing (bench/web/figures.mjs): every picture from one
+  // texture, asked for by the page's `partyReference` before the game starts.
+  web_reference_one_texture: function() {
+    return window.partyReference && window.partyReference.oneTexture ? 1 : 0;
+  },
+
   // The canvas's top-left corner in the viewport, in CSS pixels.
   web_canvas_origin: function(leftPtr, topPtr) {
     var rect = Module.canvas.getBoundingClientRect();
