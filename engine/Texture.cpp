@@ -242,15 +242,7 @@ bool Texture::ensurePixels() {
     examinePixels();
     return true;
   }
-  if (atlas_) {
-    // Cut out of the atlas's pixels (decoded for it alone, if they were not in memory).
-    const bool had = !atlas_->pixels_.empty();
-    if (!atlas_->ensurePixels()) return false;
-    crop(atlas_->pixels_, atlas_->width_, atlasRect(), pixels_);
-    if (!had) atlas_->releasePixels();
-    examinePixels();
-    return true;
-  }
+  if (source_ == Source::Atlas) return composeAtlas();
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
   if (!Resources::readFile(Resources::picturePath(name_, density_), bytes) ||
@@ -258,10 +250,46 @@ bool Texture::ensurePixels() {
     releasePixels();
     return false;
   }
-  if (slots_.empty())
-    examinePixels();
-  else
-    examineSlots();  // an atlas: what its pictures hold, not what it holds as a whole
+  examinePixels();
+  return true;
+}
+
+namespace {
+// As tools/atlas leaves room for.
+constexpr int kAtlasExtrude = 2;
+}  // namespace
+
+bool Texture::composeAtlas() {
+  // The pictures' own files, each decoded into its place, its edges repeated outward.
+  pixels_.assign(byteSize(), 0);
+  const std::string folder = name_.substr(0, name_.rfind('/') + 1);
+  std::vector<uint8_t> bytes, px;
+  for (const Slot& s : slots_) {
+    int w = 0, h = 0;
+    const int sw = s.rect.x1 - s.rect.x0, sh = s.rect.y1 - s.rect.y0;
+    if (!Resources::readFile(Resources::picturePath(folder + s.file, density_), bytes) ||
+        !decodeImage(bytes.data(), bytes.size(), w, h, px) || w != sw || h != sh) {
+      // Its place stays clear: the picture itself was checked when it was loaded, so this is
+      // a file that changed or broke since.
+      logWrite(kLogError, kEngineLogTag, "picture %s%s: cannot be decoded, drawn clear",
+               folder.c_str(), s.file.c_str());
+      continue;
+    }
+    const int x0 = std::max(0, s.rect.x0 - kAtlasExtrude);
+    const int x1 = std::min(width_, s.rect.x1 + kAtlasExtrude);
+    const int y0 = std::max(0, s.rect.y0 - kAtlasExtrude);
+    const int y1 = std::min(height_, s.rect.y1 + kAtlasExtrude);
+    for (int y = y0; y < y1; ++y) {
+      const int sy = std::clamp(y - s.rect.y0, 0, h - 1);
+      uint8_t* row = &pixels_[(size_t(y) * size_t(width_)) * 4];
+      const uint8_t* from = &px[size_t(sy) * size_t(w) * 4];
+      for (int x = x0; x < s.rect.x0; ++x) std::memcpy(row + size_t(x) * 4, from, 4);
+      std::memcpy(row + size_t(s.rect.x0) * 4, from, size_t(w) * 4);
+      for (int x = s.rect.x1; x < x1; ++x)
+        std::memcpy(row + size_t(x) * 4, from + size_t(w - 1) * 4, 4);
+    }
+  }
+  examineSlots();
   return true;
 }
 
@@ -307,19 +335,13 @@ const TextureCache::Atlas* TextureCache::atlasOf(const std::string& folder, int 
   if (it != atlases_.end()) return it->second.texture ? &it->second : nullptr;
   const std::string index = key + "/atlas.txt";
   std::vector<uint8_t> bytes;
-  const std::string page = key + "/atlas.png";
   if (!Resources::readFile(index, bytes)) {
     // One that is still on its way (the page brings the files in) is looked for again.
-    if (Resources::coming(index)) return nullptr;
-    if (Resources::readFile(page, bytes))
-      logWrite(kLogWarn, kEngineLogTag, "atlas %s/atlas.txt: missing, its pictures are read alone",
-               folder.c_str());
-    atlases_.emplace(key, Atlas());
+    if (!Resources::coming(index)) atlases_.emplace(key, Atlas());
     return nullptr;
   }
   Atlas atlas;
   std::vector<Texture::Slot> slots;
-  std::string file;
   int width = 0, height = 0;
   bool ok = true, ended = false;
   const std::string text(bytes.begin(), bytes.end());
@@ -328,63 +350,60 @@ const TextureCache::Atlas* TextureCache::atlasOf(const std::string& folder, int 
     const size_t end = std::min(text.find('\n', at), text.size());
     const std::string line = text.substr(at, end - at);
     at = end + 1;
-    if (line.empty()) continue;
     char kind[16] = {}, name[256] = {};
     int x = 0, y = 0, w = 0, h = 0;
+    if (width == 0) {
+      ok = std::sscanf(line.c_str(), "atlas %d %d", &width, &height) == 2 && width > 0 &&
+           height > 0 && width <= 8192 && height <= 8192;
+      continue;
+    }
     const int n = std::sscanf(line.c_str(), "%15s %255s %d %d %d %d", kind, name, &x, &y, &w, &h);
-    if (n == 4 && std::strcmp(kind, "atlas") == 0 && file.empty()) {
-      file = name;
-      width = x;
-      height = y;
-    } else if (n == 6 && std::strcmp(kind, "picture") == 0 && x >= 0 && y >= 0 && w > 0 && h > 0 &&
-               x + w <= width && y + h <= height) {
+    if (n == 6 && std::strcmp(kind, "picture") == 0 && x >= 0 && y >= 0 && w > 0 && h > 0 &&
+        x + w <= width && y + h <= height) {
       atlas.slots.emplace(name, slots.size());
       slots.push_back({name, {x, y, x + w, y + h, false}, {}});
-    } else if (n == 2 && std::strcmp(kind, "end") == 0 && !file.empty() &&
+    } else if (n == 2 && std::strcmp(kind, "end") == 0 &&
                std::strtoul(name, nullptr, 10) == slots.size()) {
       ended = true;
     } else {
       ok = false;
     }
   }
-  if (!ok || !ended || file != "atlas.png") {
+  if (!ok || !ended) {
     logWrite(kLogWarn, kEngineLogTag,
-             "atlas %s/atlas.txt: cannot be read, its pictures are read alone", folder.c_str());
+             "atlas %s/atlas.txt: cannot be read, its pictures are drawn alone", folder.c_str());
     atlases_.emplace(key, Atlas());
     return nullptr;
   }
-  // The atlas's own header must say what the index says.
-  int w = 0, h = 0;
-  if (!Resources::readFile(page, bytes) || !readImageSize(bytes.data(), bytes.size(), w, h) ||
-      w != width || h != height) {
-    logWrite(kLogWarn, kEngineLogTag,
-             "atlas %s/atlas.png: missing or unlike its index, its pictures are read alone",
-             folder.c_str());
-    atlases_.emplace(key, Atlas());
-    return nullptr;
-  }
-  atlas.texture = Texture::fromFile(folder + "/" + file, width, height, density, keepPixels_);
+  atlas.texture = Texture::fromFile(folder + "/atlas.txt", width, height, density, keepPixels_);
+  atlas.texture->source_ = Texture::Source::Atlas;
   atlas.texture->slots_ = std::move(slots);
   return &atlases_.emplace(key, std::move(atlas)).first->second;
 }
 
 Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* into) {
-  // A picture that its folder's atlas holds at this density is drawn from there.
+  Ref<Texture> t = loadAlone(path, density, into);
+  // A picture that its folder's atlas holds at this density, as the index has it, is drawn
+  // from there.
   const size_t slash = path.rfind('/');
-  if (!path.empty() && path[0] != '/' && slash != std::string::npos && slash > 0) {
-    if (const Atlas* atlas = atlasOf(path.substr(0, slash), density)) {
-      auto slot = atlas->slots.find(path.substr(slash + 1));
-      if (slot != atlas->slots.end()) {
-        const PicturePiece& r = atlas->texture->slots_[slot->second].rect;
-        Ref<Texture> t =
-            into ? Ref<Texture>(into)
-                 : Texture::fromFile(path, r.x1 - r.x0, r.y1 - r.y0, density, keepPixels_);
-        if (into) into->reset(r.x1 - r.x0, r.y1 - r.y0, Texture::Source::File, density);
+  if (t->isPlaceholder() || t->density() != density || path[0] == '/' ||
+      slash == std::string::npos || slash == 0)
+    return t;
+  if (const Atlas* atlas = atlasOf(path.substr(0, slash), density)) {
+    auto slot = atlas->slots.find(path.substr(slash + 1));
+    if (slot != atlas->slots.end()) {
+      const PicturePiece& r = atlas->texture->slots_[slot->second].rect;
+      if (r.x1 - r.x0 == t->width() && r.y1 - r.y0 == t->height())
         t->joinAtlas(atlas->texture, slot->second);
-        return t;
-      }
+      else
+        logWrite(kLogWarn, kEngineLogTag, "picture %s: not the size its atlas says, drawn alone",
+                 path.c_str());
     }
   }
+  return t;
+}
+
+Ref<Texture> TextureCache::loadAlone(const std::string& path, int density, Texture* into) {
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
   // Only the density asked for is read, and another only where that one is missing: the

@@ -116,9 +116,11 @@ class Texture : public RefCounted {
   };
   // The atlas's pixels arrived: what each of its pictures holds is read off them.
   void examineSlots();
+  // An atlas's pixels: its pictures, each from its own file.
+  bool composeAtlas();
   // A member of the atlas now, at the slot given.
   void joinAtlas(Ref<Texture> atlas, size_t slot);
-  enum class Source { Given, File, Placeholder };
+  enum class Source { Given, File, Placeholder, Atlas };
   // What the cache makes: a file's picture of a known size, decoded when first drawn (where
   // something draws), or the placeholder.
   static Ref<Texture> fromFile(std::string name, int width, int height, int density,
@@ -206,6 +208,7 @@ class TextureCache {
     int density;  // the density it was asked for (a fallback is loaded from another)
   };
   Ref<Texture> load(const std::string& path, int density, Texture* into);
+  Ref<Texture> loadAlone(const std::string& path, int density, Texture* into);
   // A folder's atlas at a density, as its index (<d>x/<folder>/atlas.txt) gives it: the
   // atlas and which place each picture has in it. Null where the folder has none.
   struct Atlas {

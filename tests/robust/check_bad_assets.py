@@ -34,11 +34,9 @@ import tempfile
 SCREENS = {"HelloWorld", "GameScene", "GameLayer", "RadishScene", "EggScene", "DogScene",
            "BalloonScene"}
 GAMES = {"RadishScene", "EggScene", "DogScene", "BalloonScene"}
-# A folder's smaller pictures are read from its atlas (atlas.png and its index atlas.txt),
-# so those stand for them; the pictures of their own are the larger ones.
-SAMPLE = ["main/main.png", "game/atlas.png", "number/atlas.txt", "common/atlas.png",
-          "common/stop.png", "radish/atlas.txt", "egg/atlas.png", "dog/atlas.txt",
-          "balloon/atlas.png", "music/click.wav", "music/readystart.mp3"]
+SAMPLE = ["main/main.png", "game/egg_1.png", "number/plus.png", "common/back.png",
+          "radish/cut.png", "egg/egg_1.png", "dog/bone_1.png", "balloon/dart.png",
+          "music/click.wav", "music/readystart.mp3"]
 SEED = "7"
 # Design window 540 x 960 on the default 1080 x 1920 screen: start, the radish game's card,
 # the panel's hazard plus and OK (the panel stands at 1.05 about the centre once grown), a

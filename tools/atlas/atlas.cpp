@@ -1,23 +1,27 @@
-// Packs pictures side by side into one picture, so that a screen's pictures can be drawn from
-// one texture, and writes an index of where each one lies:
+// Lays a folder's pictures out side by side in one picture, so that a screen's pictures can
+// be drawn from one texture, and writes where each one lies:
 //
-//   atlas OUT.png OUT.txt MAX_SIDE IN.png...
+//   atlas OUT.txt MAX_SIDE IN.png...
 //
-// The index has one line for the packed picture and one for each picture in it, by its file
-// name, with its rectangle in pixels (left, top, width, height):
+// The index has one line for the atlas's size, one for each picture in it, by its file name,
+// with its rectangle in pixels (left, top, width, height), and one that counts them, so that
+// an index cut short is known as such:
 //
-//   atlas atlas.png 1024 612
+//   atlas 1024 612
 //   picture egg_1.png 2 2 360 450
 //   end 9
 //
-// The last line counts the pictures, so that an index cut short is known as such.
-// Each picture is extruded by kExtrude pixels (its edge rows and columns repeated outward):
-// a sample at a picture's edge then reads what clamping at the edge of a texture of its own
-// would, so nothing of a neighbour bleeds in under linear filtering. Pictures that do not fit
-// within MAX_SIDE x MAX_SIDE are left out of the index (they stay pictures of their own).
+// The engine puts the atlas together from the pictures themselves as it first draws one of
+// them (each is shipped and fetched as it is, in its own smallest form). Each rectangle is
+// kExtrude pixels from any other: there the engine repeats the picture's edge rows and
+// columns outward, so that a sample at a picture's edge reads what clamping at the edge of
+// a texture of its own would, and nothing of a neighbour bleeds in under linear filtering.
+// Pictures that do not fit within MAX_SIDE x MAX_SIDE are left out (they stay pictures of
+// their own).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,17 +29,15 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 namespace {
 
+// As the engine's Texture.cpp repeats the edges.
 constexpr int kExtrude = 2;
 
 struct Picture {
   std::string file;  // its name in the index
   int w = 0, h = 0;
-  std::vector<uint8_t> px;
   int x = -1, y = -1;  // where its pixels start in the atlas; -1: left out
 };
 
@@ -64,26 +66,22 @@ int shelve(std::vector<Picture*>& order, int width, int maxSide) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: atlas OUT.png OUT.txt MAX_SIDE IN.png...\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: atlas OUT.txt MAX_SIDE IN.png...\n");
     return 2;
   }
-  const char* outPng = argv[1];
-  const char* outIndex = argv[2];
-  const int maxSide = std::atoi(argv[3]);
+  const char* outIndex = argv[1];
+  const int maxSide = std::atoi(argv[2]);
   std::vector<Picture> pictures;
-  for (int i = 4; i < argc; ++i) {
+  for (int i = 3; i < argc; ++i) {
     Picture p;
     const char* slash = std::strrchr(argv[i], '/');
     p.file = slash ? slash + 1 : argv[i];
     int n = 0;
-    stbi_uc* px = stbi_load(argv[i], &p.w, &p.h, &n, 4);
-    if (!px) {
+    if (!stbi_info(argv[i], &p.w, &p.h, &n)) {
       std::fprintf(stderr, "atlas: %s: %s\n", argv[i], stbi_failure_reason());
       return 1;
     }
-    p.px.assign(px, px + size_t(p.w) * size_t(p.h) * 4);
-    stbi_image_free(px);
     pictures.push_back(std::move(p));
   }
   std::vector<Picture*> order;
@@ -110,30 +108,12 @@ int main(int argc, char** argv) {
   }
   const int width = bestWidth, height = std::max(1, shelve(order, width, maxSide));
 
-  std::vector<uint8_t> atlas(size_t(width) * size_t(height) * 4, 0);
-  for (const Picture* p : order) {
-    if (p->x < 0) continue;
-    for (int y = -kExtrude; y < p->h + kExtrude; ++y) {
-      const int sy = std::clamp(y, 0, p->h - 1);
-      for (int x = -kExtrude; x < p->w + kExtrude; ++x) {
-        const int sx = std::clamp(x, 0, p->w - 1);
-        std::memcpy(&atlas[(size_t(p->y + y) * width + size_t(p->x + x)) * 4],
-                    &p->px[(size_t(sy) * p->w + size_t(sx)) * 4], 4);
-      }
-    }
-  }
-  stbi_write_png_compression_level = 9;
-  if (!stbi_write_png(outPng, width, height, 4, atlas.data(), width * 4)) {
-    std::fprintf(stderr, "atlas: cannot write %s\n", outPng);
-    return 1;
-  }
   std::FILE* f = std::fopen(outIndex, "w");
   if (!f) {
     std::fprintf(stderr, "atlas: cannot write %s\n", outIndex);
     return 1;
   }
-  const char* slash = std::strrchr(outPng, '/');
-  std::fprintf(f, "atlas %s %d %d\n", slash ? slash + 1 : outPng, width, height);
+  std::fprintf(f, "atlas %d %d\n", width, height);
   for (const Picture& p : pictures) {
     if (p.x >= 0) std::fprintf(f, "picture %s %d %d %d %d\n", p.file.c_str(), p.x, p.y, p.w, p.h);
   }
