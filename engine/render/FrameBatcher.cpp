@@ -254,6 +254,10 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
 
 void FrameBatcher::emitInRuns() {
   runs_.clear();
+  // As many runs as parts at most: grown with the parts, and never again in a frame whose
+  // parts fit.
+  if (runs_.capacity() < parts_.capacity()) runs_.reserve(parts_.capacity());
+  nextPart_.reserve(parts_.capacity());
   nextPart_.assign(parts_.size(), kEnd);
   // In drawing order (parts_ is from the top down).
   for (size_t i = parts_.size(); i-- > 0;) {
