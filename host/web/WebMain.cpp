@@ -71,6 +71,7 @@ void frame() {
       going = app.host->frame();
     } while (going && emscripten_get_now() - start < kScriptBudgetMs);
   } else {
+    if (app.platform->takeWoken()) app.host->runner().restartClock();
     going = app.host->frame();
     app.platform->paceNextFrame(app.host->runner().lastFrameSkipped(),
                                 SceneManager::instance().isQuiet());

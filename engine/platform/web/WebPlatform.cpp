@@ -66,6 +66,11 @@ class WebPlatformImpl : public WebPlatform {
   void paceNextFrame(bool skipped, bool quiet) override;
   void wakeFrames() override;
   bool asleep() const override { return pace_ == Pace::Asleep; }
+  bool takeWoken() override {
+    const bool woken = woken_;
+    woken_ = false;
+    return woken;
+  }
 
  private:
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
@@ -80,6 +85,7 @@ class WebPlatformImpl : public WebPlatform {
   void setPace(Pace pace);
   Pace pace_ = Pace::Display;
   int stillFrames_ = 0;  // left out in a row
+  bool woken_ = false;
 
   Letterbox letterbox() const;
   void push(InputEvent::Type type, int id, Vec2 at);
@@ -223,7 +229,10 @@ void WebPlatformImpl::setPace(Pace pace) {
     emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 / 60);
   else
     emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
-  if (was == Pace::Asleep) emscripten_resume_main_loop();
+  if (was == Pace::Asleep) {
+    woken_ = true;
+    emscripten_resume_main_loop();
+  }
 }
 
 // Two frames left out in a row before the timer: a single still frame among moving ones is

@@ -41,6 +41,8 @@ class WebPlatform : public Platform {
   virtual void wakeFrames() = 0;
   // No frame is asked for until an event (the game is quiet and its screen still).
   virtual bool asleep() const = 0;
+  // Whether the frames slept since the last call: the time asleep is no game time.
+  virtual bool takeWoken() = 0;
   // The one that is open, if any: the page's calls reach it through this.
   static WebPlatform* running();
 };
