@@ -190,7 +190,7 @@ bool pngChunksFit(const uint8_t* d, size_t n) {
 }  // namespace
 
 bool readImageSize(const uint8_t* data, size_t size, int& width, int& height) {
-  if (!data || size == 0 || size > size_t(1) << 30) return false;
+  if (!data || size == 0 || size > kMaxPictureFileBytes) return false;
   if (!pngChunksFit(data, size)) return false;
   int w = 0, h = 0, channels = 0;
   // Refuse absurd sizes before decoding: a few bytes of header must not cost gigabytes.
@@ -245,7 +245,8 @@ bool Texture::ensurePixels() {
   if (source_ == Source::Atlas) return composeAtlas();
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
-  if (!Resources::readFile(Resources::picturePath(name_, density_), bytes) ||
+  if (Resources::readFile(Resources::picturePath(name_, density_), bytes, kMaxPictureFileBytes) !=
+          Resources::Read::Ok ||
       !decodeImage(bytes.data(), bytes.size(), w, h, pixels_) || w != width_ || h != height_) {
     releasePixels();
     return false;
@@ -267,7 +268,8 @@ bool Texture::composeAtlas() {
   for (const Slot& s : slots_) {
     int w = 0, h = 0;
     const int sw = s.rect.x1 - s.rect.x0, sh = s.rect.y1 - s.rect.y0;
-    if (!Resources::readFile(Resources::picturePath(folder + s.file, density_), bytes) ||
+    if (Resources::readFile(Resources::picturePath(folder + s.file, density_), bytes,
+                            kMaxPictureFileBytes) != Resources::Read::Ok ||
         !decodeImage(bytes.data(), bytes.size(), w, h, px) || w != sw || h != sh) {
       // Its place stays clear: the picture itself was checked when it was loaded, so this is
       // a file that changed or broke since.
@@ -291,21 +293,6 @@ bool Texture::composeAtlas() {
   }
   examineSlots();
   return true;
-}
-
-int densityForScale(float contentScale, unsigned presentMask) {
-  int wanted = 3;
-  if (!(contentScale > 1.25f))  // a scale that is not a number asks for the least
-    wanted = 1;
-  else if (contentScale <= 2.5f)
-    wanted = 2;
-  if (presentMask & (1u << (wanted - 1)) || (presentMask & 7u) == 0) return wanted;
-  for (int step = 1; step < Resources::kMaxDensity; ++step) {
-    const int up = wanted + step, down = wanted - step;
-    if (up <= Resources::kMaxDensity && presentMask & (1u << (up - 1))) return up;
-    if (down >= 1 && presentMask & (1u << (down - 1))) return down;
-  }
-  return wanted;
 }
 
 TextureCache::~TextureCache() = default;
@@ -335,7 +322,10 @@ const TextureCache::Atlas* TextureCache::atlasOf(const std::string& folder, int 
   if (it != atlases_.end()) return it->second.texture ? &it->second : nullptr;
   const std::string index = key + "/atlas.txt";
   std::vector<uint8_t> bytes;
-  if (!Resources::readFile(index, bytes)) {
+  // An index lists a folder's pictures in a line each: a few KiB.
+  constexpr size_t kMaxIndexBytes = 64 * 1024;
+  const Resources::Read read = Resources::readFile(index, bytes, kMaxIndexBytes);
+  if (read == Resources::Read::Missing) {
     // One that is still on its way (the page brings the files in) is looked for again.
     if (!Resources::coming(index)) atlases_.emplace(key, Atlas());
     return nullptr;
@@ -369,7 +359,7 @@ const TextureCache::Atlas* TextureCache::atlasOf(const std::string& folder, int 
       ok = false;
     }
   }
-  if (!ok || !ended) {
+  if (read != Resources::Read::Ok || !ok || !ended) {
     logWrite(kLogWarn, kEngineLogTag,
              "atlas %s/atlas.txt: cannot be read, its pictures are drawn alone", folder.c_str());
     atlases_.emplace(key, Atlas());
@@ -410,18 +400,25 @@ Ref<Texture> TextureCache::loadAlone(const std::string& path, int density, Textu
   // nearest that has the picture, in either direction, the lower of two as near (the cheaper).
   const bool absolute = !path.empty() && path[0] == '/';
   int from = absolute ? 1 : density;
-  bool found = Resources::readFile(Resources::picturePath(path, from), bytes);
-  for (int step = 1; !found && !absolute && step < Resources::kMaxDensity; ++step) {
+  using Read = Resources::Read;
+  Read read = Resources::readFile(Resources::picturePath(path, from), bytes, kMaxPictureFileBytes);
+  for (int step = 1; read == Read::Missing && !absolute && step < Resources::kMaxDensity; ++step) {
     for (int d : {density - step, density + step}) {
       if (d < 1 || d > Resources::kMaxDensity) continue;
-      if ((found = Resources::readFile(Resources::picturePath(path, d), bytes))) {
+      read = Resources::readFile(Resources::picturePath(path, d), bytes, kMaxPictureFileBytes);
+      if (read != Read::Missing) {
         from = d;
         break;
       }
     }
   }
+  const bool found = read == Read::Ok;
   bool ok = false;
-  if (!found) {
+  if (read == Read::TooLarge) {
+    logWrite(kLogError, kEngineLogTag,
+             "picture %s: larger than the %zu MiB a picture may be, drawn as a placeholder",
+             path.c_str(), kMaxPictureFileBytes >> 20);
+  } else if (!found) {
     logWrite(kLogError, kEngineLogTag, "picture %s: missing or unreadable, drawn as a placeholder",
              path.c_str());
   } else if (!readImageSize(bytes.data(), bytes.size(), w, h)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -148,6 +149,9 @@ class Texture : public RefCounted {
   std::vector<Slot> slots_;
 };
 
+// The largest picture file the decoder takes; a larger one is refused before it is read.
+constexpr size_t kMaxPictureFileBytes = size_t(1) << 30;
+
 // Decodes PNG (and the other formats the decoder knows) from memory. False for empty,
 // truncated or garbage data.
 bool decodeImage(const uint8_t* data, size_t size, int& width, int& height,
@@ -155,12 +159,6 @@ bool decodeImage(const uint8_t* data, size_t size, int& width, int& height,
 // The size alone, from the header, once the file's structure holds (for a PNG: every chunk
 // fits and it ends); false where decodeImage would refuse for the same reasons.
 bool readImageSize(const uint8_t* data, size_t size, int& width, int& height);
-
-// Which density to load for a screen: 1 up to a content scale (screen pixels per design pixel)
-// of 1.25, 2 up to 2.5, 3 above; when that one is not among those present (a bit per density,
-// bit d-1 for density d), the nearest present one, the higher of two as near. With none
-// present, the one the scale asks for.
-int densityForScale(float contentScale, unsigned presentMask);
 
 // Textures by file name: loaded on first use, shared afterwards.
 class TextureCache {

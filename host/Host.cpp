@@ -10,8 +10,8 @@
 #include <iostream>
 
 #include "engine/Application.h"
+#include "engine/Stage.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
-#include "engine/render/Letterbox.h"
 #include "host/HostMode.h"
 
 namespace engine {

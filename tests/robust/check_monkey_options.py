@@ -16,13 +16,15 @@ def main():
              ["--monkey", "1e6"], ["--monkey", "99999999999999999999"],
              ["--monkey=", "--seed", "1"], ["--monkey", "10", "--script", script.name]]
     failed = []
-    for args in cases:
-        p = subprocess.run([exe, "--headless", "--no-java"] + args, capture_output=True,
-                           text=True, timeout=60, stdin=subprocess.DEVNULL)
-        if p.returncode != 2 or "--monkey" not in p.stderr or p.stdout:
-            failed.append(f"{args}: exit {p.returncode}, stderr {p.stderr!r}, "
-                          f"stdout {p.stdout[:200]!r}")
-    os.unlink(script.name)
+    try:
+        for args in cases:
+            p = subprocess.run([exe, "--headless", "--no-java"] + args, capture_output=True,
+                               text=True, timeout=60, stdin=subprocess.DEVNULL)
+            if p.returncode != 2 or "--monkey" not in p.stderr or p.stdout:
+                failed.append(f"{args}: exit {p.returncode}, stderr {p.stderr!r}, "
+                              f"stdout {p.stdout[:200]!r}")
+    finally:
+        os.unlink(script.name)
     if failed:
         print("FAILED:\n" + "\n".join(failed))
         return 1

@@ -1,11 +1,11 @@
 // A still screen is neither drawn nor presented, and once nothing moves or is due the page
-// asks for no frame at all: no WebGL call, no tick. What
-// takes the canvas's picture away or changes it draws the frame again: a lost and restored
-// context, the page shown again after being hidden, a new device pixel ratio.
+// asks for no frame at all: no WebGL call, no tick. What takes the canvas's picture away or
+// changes it draws the frame again: a lost and restored context, the page shown again after
+// being hidden, a new device pixel ratio.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { Game, phone, PAGE_DIR, serve, setHidden } from './support.mjs';
+import { displayFrames, Game, phone, PAGE_DIR, serve, setHidden } from './support.mjs';
 
 let server;
 before(async () => { server = await serve(PAGE_DIR); });
@@ -23,8 +23,6 @@ function countGlCalls() {
   }
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 test('a still title makes no WebGL call, and each loss or change of the canvas draws it again', async () => {
   const ctx = await phone();
   try {
@@ -39,14 +37,16 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
     }));
     // The title's words have landed by now; from here on it is still.
     await g.wait(5);
+    // Once the engine is quiet and has left out a couple of frames in a row, the page asks
+    // for no frame at all: over the next thirty frames the browser shows, the engine presents
+    // none, ticks none and makes no WebGL call.
     const still = async (what) => {
-      await sleep(300);  // the frame after the cause, and the callbacks on its way
+      await g.until(`${what}: the frames asleep`, async () => (await state()).asleep === 1);
       const a = await state();
-      await sleep(1000);
+      await displayFrames(page, 30);
       const b = await state();
+      assert.equal(b.asleep, 1, `${what}: the frames sleep on`);
       assert.equal(b.presented, a.presented, `${what}: no frame presented at rest`);
-      // Nothing moves or is due on the title at rest: the page asks for no frame at all.
-      assert.equal(b.asleep, 1, `${what}: the frames sleep`);
       assert.equal(b.skipped, a.skipped, `${what}: no frame ticks while asleep`);
       assert.equal(b.gl, a.gl, `${what}: no WebGL call at rest`);
       return b;
@@ -64,19 +64,21 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
     const shown = await centre();
 
     await redrawn('a lost and restored context', async () => {
-      await page.evaluate(() => {
-        const ext = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+      // Given back once the page has heard that it was lost.
+      await page.evaluate(() => new Promise((lost) => {
+        const canvas = document.getElementById('canvas');
+        canvas.addEventListener('webglcontextlost', () => lost(), { once: true });
+        const ext = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
         window.loseContext = ext;
         ext.loseContext();
-      });
-      await sleep(200);
+      }));
       await page.evaluate(() => window.loseContext.restoreContext());
     });
     assert.deepEqual(await centre(), shown, 'the title is drawn again after the context came back');
 
     await redrawn('the page shown again', async () => {
       await setHidden(page, true);
-      await sleep(200);
+      await displayFrames(page, 10);
       await setHidden(page, false);
     });
 

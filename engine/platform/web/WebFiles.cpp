@@ -31,7 +31,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_file_arrived(const char* path) {
   if (engine::WebPlatform* p = engine::WebPlatform::running()) p->wakeFrames();
 }
 
-// The class of the running screen's layer ("HelloWorld"), or "" between screens.
+// The class of the running screen's layer, or "" between screens: the page's loader finds
+// there which files input waits for (files.json's inputWaitsFor, by class).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_screen() {
   const engine::Scene* scene = engine::SceneManager::instance().runningScene();
   if (!scene) return "";
