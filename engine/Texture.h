@@ -68,7 +68,9 @@ class Texture : public RefCounted {
   const PicturePiece& opaqueCore() const { return facts_.core; }
 
   // A picture may be drawn from an atlas: one texture that holds a folder's pictures side by
-  // side (tools/atlas), so that a screen draws from one texture in a few calls. The picture
+  // side, laid out at asset time (tools/atlas writes the index) and put together from the
+  // pictures' own files when one of them is first drawn, so that a screen draws from one
+  // texture in a few calls. The picture
   // keeps its own name, size and density; only the renderer draws its pixels from the
   // atlas's rectangle (`atlasRect`, in the atlas's pixels), through the atlas's one GPU copy.
   // What the picture holds (opacity, pieces) is read once for all its atlas's pictures, when
