@@ -381,7 +381,8 @@ bool WebPlatformImpl::pollEvent(InputEvent& event) {
     waitingShown_ = waiting;
     web_waiting_for_files(waiting);
   }
-  if (waiting) return false;
+  // The page going away or coming back is heard at once all the same.
+  if (waiting) return queue_.popLifecycle(event);
   return queue_.pop(event);
 }
 
