@@ -86,13 +86,16 @@ describe('the phone around the game', { concurrency: true }, () => {
       assert.equal(await page.evaluate(() => history.length), length);
       assert.equal(screenOf(await g.dump()).class, 'RadishScene');
       // The game's own back button, through the letterbox of the turned phone.
-      const effects = (await g.pageState()).events.filter((e) => e.kind === 'effect').length;
+      const heard = (await g.pageState()).events.length;
       await g.tap(...(await untilButton(g, BACK)).at);
       await g.until('the choice screen', () => g.scenes().filter((s) => s === 'GameScene').length === 2);
-      // Its click woke the audio, and played.
-      await g.until('audio running again', async () => (await audioState(g)) === 'running');
-      await g.until('the click played', async () => (await g.pageState()).events
-        .filter((e) => e.kind === 'effect').slice(effects).some((e) => e.path === 'music/click.wav'));
+      // Its click woke the audio and played (a click is short: the context may be at rest
+      // again by the time it is looked at).
+      const isClick = (e) => e.kind === 'effect' && e.path === 'music/click.wav';
+      await g.until('the click played', async () => (await g.pageState()).events.slice(heard).some(isClick));
+      const since = (await g.pageState()).events.slice(heard);
+      assert.ok(since.slice(0, since.findIndex(isClick)).some((e) => e.kind === 'resume'),
+                `the audio resumed for the click: ${JSON.stringify(since)}`);
       await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
 
       // Escape on the choice screen ends the app: the page leaves its entries and the

@@ -64,6 +64,7 @@ mergeInto(LibraryManager.library, {
       if (!ctx || partyAudio.music || partyAudio.playing > 0 || ctx.state !== 'running') return;
       partyAudio.idle = true;
       ctx.suspend();
+      if (Module.page) Module.page.onAudio({kind: 'rest'});
     },
     // A sound is asked for: the context runs again (if a gesture or the browser let it run
     // before) unless the page is hidden or the app ended.
@@ -71,6 +72,7 @@ mergeInto(LibraryManager.library, {
       var ctx = partyAudio.context;
       if (!ctx || !partyAudio.idle || partyAudio.hidden || partyAudio.ended) return;
       partyAudio.idle = false;
+      if (Module.page) Module.page.onAudio({kind: 'resume'});
       ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
     },
     startMusicIfDue: function() {
