@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -234,6 +235,15 @@ TEST_P(DrawShortcuts, PicturesDrawnFromTheirAtlasesLookAsEachDrawnFromItsOwnText
   // The same resources without the atlases' indexes: every picture a texture of its own.
   const fs::path alone = fs::path(testing::TempDir()) / ("alone-" + std::to_string(getpid()));
   fs::remove_all(alone);
+  // Gone on every way out, a failed assertion's too.
+  struct Removed {
+    fs::path dir;
+    ~Removed() {
+      std::error_code e;
+      fs::remove_all(dir, e);
+      Resources::setRoot(PARTYGAME_RES_DIR);
+    }
+  } removed{alone};
   for (const auto& e : fs::recursive_directory_iterator(PARTYGAME_RES_DIR)) {
     const fs::path rel = fs::relative(e.path(), PARTYGAME_RES_DIR);
     if (e.is_directory())
@@ -272,7 +282,6 @@ TEST_P(DrawShortcuts, PicturesDrawnFromTheirAtlasesLookAsEachDrawnFromItsOwnText
     EXPECT_LE(worst, kRounding) << s.name << " at " << w << "x" << h << ": " << how;
     EXPECT_LE(differ, w * h / 100) << s.name << " at " << w << "x" << h << ": " << how;
   }
-  fs::remove_all(alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DrawShortcuts,
