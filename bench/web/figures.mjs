@@ -153,7 +153,7 @@ if (wanted('calls')) {
         const ctx = await phone({ viewport: { width: cw, height: ch }, dpr,
                                   args: ['--disable-frame-rate-limit', '--disable-gpu-vsync'] });
         await ctx.addInitScript((oneTexture) => {
-          window.partyReference = { oneTexture };
+          window.engineReference = { oneTexture };
           const counts = { all: 0, drawElements: 0, bindTexture: 0 };
           let inside = false;
           const proto = WebGLRenderingContext.prototype;
