@@ -265,18 +265,25 @@ bool Texture::composeAtlas() {
   pixels_.assign(byteSize(), 0);
   const std::string folder = name_.substr(0, name_.rfind('/') + 1);
   std::vector<uint8_t> bytes, px;
-  for (const Slot& s : slots_) {
+  for (Slot& s : slots_) {
     int w = 0, h = 0;
     const int sw = s.rect.x1 - s.rect.x0, sh = s.rect.y1 - s.rect.y0;
-    if (Resources::readFile(Resources::picturePath(folder + s.file, density_), bytes,
-                            kMaxPictureFileBytes) != Resources::Read::Ok ||
-        !decodeImage(bytes.data(), bytes.size(), w, h, px) || w != sw || h != sh) {
-      // Its place stays clear: the picture itself was checked when it was loaded, so this is
-      // a file that changed or broke since.
-      logWrite(kLogError, kEngineLogTag, "picture %s%s: cannot be decoded, drawn clear",
-               folder.c_str(), s.file.c_str());
+    const Resources::Read read = Resources::readFile(
+        Resources::picturePath(folder + s.file, density_), bytes, kMaxPictureFileBytes);
+    if (read != Resources::Read::Ok || !decodeImage(bytes.data(), bytes.size(), w, h, px) ||
+        w != sw || h != sh) {
+      // Its place stays clear. A picture that is not there (still on its way, or lost) is said
+      // where it is loaded, and drawn alone as the placeholder; one that is there was checked
+      // when it was loaded, so this is a file that changed or broke since.
+      if (read == Resources::Read::Ok)
+        logWrite(kLogError, kEngineLogTag, "picture %s%s: cannot be decoded, drawn clear",
+                 folder.c_str(), s.file.c_str());
+      s.filled = false;
       continue;
     }
+    // What it holds is read off its new pixels, not the clear place it had.
+    if (!s.filled) s.facts = Facts();
+    s.filled = true;
     const int x0 = std::max(0, s.rect.x0 - kAtlasExtrude);
     const int x1 = std::min(width_, s.rect.x1 + kAtlasExtrude);
     const int y0 = std::max(0, s.rect.y0 - kAtlasExtrude);
@@ -383,9 +390,17 @@ Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* i
     auto slot = atlas->slots.find(path.substr(slash + 1));
     if (slot != atlas->slots.end()) {
       const PicturePiece& r = atlas->texture->slots_[slot->second].rect;
-      if (r.x1 - r.x0 == t->width() && r.y1 - r.y0 == t->height())
+      if (r.x1 - r.x0 == t->width() && r.y1 - r.y0 == t->height()) {
+        // An atlas put together while this picture was not there yet holds a clear place for
+        // it: it is put together again, with it, at its next draw.
+        Texture& whole = *atlas->texture;
+        Texture::Slot& place = whole.slots_[slot->second];
+        if (!place.filled && (whole.gpuHandle != 0 || !whole.pixels_.empty())) {
+          whole.unload();
+          place.facts = Texture::Facts();
+        }
         t->joinAtlas(atlas->texture, slot->second);
-      else
+      } else
         logWrite(kLogWarn, kEngineLogTag, "picture %s: not the size its atlas says, drawn alone",
                  path.c_str());
     }

@@ -116,6 +116,8 @@ class Texture : public RefCounted {
     std::string file;  // its file name in the folder ("frame_1.png")
     PicturePiece rect;
     Facts facts;
+    // Its picture was in place when the atlas was last put together.
+    bool filled = false;
   };
   // The atlas's pixels arrived: what each of its pictures holds is read off them.
   void examineSlots();

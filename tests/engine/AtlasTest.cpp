@@ -164,4 +164,35 @@ TEST_F(Atlases, APictureOfAnotherSizeThanItsIndexSaysIsDrawnAlone) {
   EXPECT_NE(logs()[0].a.find("common/back.png: not the size its atlas says"), std::string::npos);
 }
 
+TEST_F(Atlases, APictureThatArrivesAfterItsAtlasWasPutTogetherIsDrawnFromItWhole) {
+  // home.png is not there yet (the page still brings it in, or brings it again) when back.png
+  // is first drawn: its place in the atlas stays clear, and only its own load says so.
+  const fs::path home = dir / "1x/common/home.png", away = dir / "home.png.away";
+  fs::rename(home, away);
+  TextureCache cache;
+  cache.setDensity(1);
+  events.clear();
+  const Ref<Texture> back = cache.addImage("common/back.png");
+  ASSERT_NE(back->atlas(), nullptr);
+  Texture& atlas = *back->atlas();
+  ASSERT_TRUE(atlas.ensurePixels());
+  EXPECT_TRUE(logs().empty());
+  // It arrives and is loaded: the atlas is put together again, with it in its place.
+  fs::rename(away, home);
+  const Ref<Texture> loaded = cache.addImage("common/home.png");
+  ASSERT_EQ(loaded->atlas(), &atlas);
+  EXPECT_FALSE(loaded->piecesKnown());
+  ASSERT_TRUE(atlas.ensurePixels());
+  ASSERT_TRUE(loaded->adoptAtlasFacts());
+  ASSERT_TRUE(loaded->ensurePixels());
+  const PicturePiece r = loaded->atlasRect();
+  for (int y = 0; y < loaded->height(); ++y)
+    ASSERT_EQ(
+        std::memcmp(at(atlas, r.x0, r.y0 + y), at(*loaded, 0, y), size_t(loaded->width()) * 4), 0)
+        << "row " << y;
+  const Texture own("own", loaded->width(), loaded->height(), loaded->pixels(), false, 1);
+  EXPECT_EQ(loaded->pieces(), own.pieces());
+  EXPECT_TRUE(logs().empty());
+}
+
 }  // namespace
