@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -97,10 +98,12 @@ class MonkeyObserver : public engine::Observer {
   }
 
  private:
-  template <class... A>
-  void keep(const char* fmt, A... args) {
+  [[gnu::format(printf, 2, 3)]] void keep(const char* fmt, ...) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, fmt, args...);
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
     kept_[count_ % kKept].assign(buf);
     ++count_;
   }
