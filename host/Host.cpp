@@ -12,7 +12,6 @@
 #include "engine/Application.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Letterbox.h"
-#include "host/HostMode.h"
 
 namespace engine {
 namespace {
@@ -139,9 +138,11 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
   const std::string program = programName(argc > 0 ? argv[0] : nullptr);
   Options options;
   std::string message;
-  switch (Options::parse(argc, argv, options, message)) {
+  const Options::Reader reader =
+      setup.runMonkey ? Options::Reader::DeveloperCommandLine : Options::Reader::CommandLine;
+  switch (Options::parse(argc, argv, options, message, reader)) {
     case Options::Outcome::Help:
-      std::fputs(Options::usage(program.c_str()).c_str(), stdout);
+      std::fputs(Options::usage(program.c_str(), reader).c_str(), stdout);
       return 0;
     case Options::Outcome::Refused:
       std::fprintf(stderr, "%s: %s (see --help)\n", program.c_str(), message.c_str());
@@ -149,13 +150,8 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
     case Options::Outcome::Run:
       break;
   }
-  if (options.monkeyEvents) {
-    // The monkey is a tool linked into the executable; it registers itself (HostMode.h).
-    HostModeRun monkey = monkeyMode();
-    if (!monkey) {
-      std::fprintf(stderr, "%s: --monkey: this executable has no monkey\n", program.c_str());
-      return 2;
-    }
+  // Only the developer's command line reads --monkey, and only where the monkey is linked.
+  if (options.monkeyEvents && setup.runMonkey) {
     if (options.scriptFile) {
       std::fprintf(stderr, "%s: --monkey: makes its own input and takes no --script\n",
                    program.c_str());
@@ -163,7 +159,7 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
     }
     Host host(std::move(options), createHeadlessPlatform(), false, setup);
     if (!host.launch(executableDir(argc > 0 ? argv[0] : nullptr))) return 1;
-    const int status = monkey(host, host.options_);
+    const int status = setup.runMonkey(host, host.options_);
     host.shutdown();
     return status;
   }
