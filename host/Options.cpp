@@ -86,7 +86,9 @@ const std::array kTable = {
            o.noJava = true;
            return {};
          }},
-    Spec{"--assets", "DIR", "resource folder (default: the folder res beside the executable)",
+    Spec{"--assets", "DIR",
+         "resource folder (default: res beside the executable, or share/partygame/res\n"
+         "where it is installed)",
          [](std::string_view v, Options& o) -> Result {
            if (!isDirectory(std::string(v))) return quoted(v) + " is not a folder";
            o.assetsDir = std::string(v);
