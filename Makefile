@@ -34,11 +34,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: deps-play deps build play test test-default test-release test-asan test-clang bench clean
 
-# The test packages are looked for only once the play packages are in: one apt at a time.
 deps-play:
 	@missing=$$($(call missing_of,$(PLAY_PACKAGES))); \
 	$(INSTALL_MISSING)
 
+# The test packages, looked for once the play packages are in: one apt at a time.
 deps: deps-play
 	@missing=$$($(call missing_of,$(TEST_PACKAGES))); \
 	$(INSTALL_MISSING)
