@@ -138,8 +138,8 @@ web: deps-web build
 	emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build build-emscripten --target partygame link_checks -j $(JOBS)
-	python3 tools/web/make_page.py --wasm build-emscripten --res build/res \
-	  --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
+	python3 tools/web/make_page.py --game game/web/page.json --wasm build-emscripten \
+	  --res build/res --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
 
 # The page server's library (serve-static), pinned by tools/web/package-lock.json.
 .PHONY: deps-serve

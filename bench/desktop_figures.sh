@@ -50,12 +50,12 @@ echo "load average when started: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- Start-up: process start to the first frame ------------------------------------------------
 # The desktop backend prints the wall clock once its first frame is swapped to the window
-# (PARTYGAME_FIRST_FRAME_STAMP); the clock is read here just before the process is made.
+# (ENGINE_FIRST_FRAME_STAMP); the clock is read here just before the process is made.
 printf 'wait 0.5\nkey back\n' > "$work/startup.txt"
 python3 - "$game" "$work/startup.txt" << 'EOF'
 import statistics, subprocess, sys, time, os
 game, script = sys.argv[1], sys.argv[2]
-env = dict(os.environ, PARTYGAME_FIRST_FRAME_STAMP="1")
+env = dict(os.environ, ENGINE_FIRST_FRAME_STAMP="1")
 last = None
 def once():
     global last

@@ -29,7 +29,7 @@ struct JavaMethodInfo {
 };
 
 // Where the bridge's calls land, provided by the host: the JVM host gives real JNI
-// (host/jvm/), the browser its page's host (engine/platform/web/). With none installed
+// (host/jvm/), the browser its page's host (host/web/). With none installed
 // every lookup fails, as it does without a JVM.
 class JavaCalls {
  public:

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Observer.h"
 #include "engine/Resources.h"
+#include "engine/Stage.h"
 
 namespace engine {
 
@@ -184,6 +185,11 @@ void SceneManager::purge() {
   textures_.removeAll();
   animating_ = true;
   endRequested_ = false;
+}
+
+Size stageDesignSize(Size opened) {
+  const Size s = SceneManager::instance().winSize();
+  return s.width > 0 && s.height > 0 ? s : opened;
 }
 
 }  // namespace engine

@@ -105,4 +105,9 @@ class SceneManager {
   EventDispatcher dispatcher_;
 };
 
+// The design area a platform draws now: the window's size in design pixels once the app has
+// laid its design on the view; until then the app's design size the platform was opened
+// with (PlatformConfig::design).
+Size stageDesignSize(Size opened);
+
 }  // namespace engine

@@ -207,21 +207,6 @@ bool Texture::ensurePixels() {
   return true;
 }
 
-int densityForScale(float contentScale, unsigned presentMask) {
-  int wanted = 3;
-  if (!(contentScale > 1.25f))  // a scale that is not a number asks for the least
-    wanted = 1;
-  else if (contentScale <= 2.5f)
-    wanted = 2;
-  if (presentMask & (1u << (wanted - 1)) || (presentMask & 7u) == 0) return wanted;
-  for (int step = 1; step < Resources::kMaxDensity; ++step) {
-    const int up = wanted + step, down = wanted - step;
-    if (up <= Resources::kMaxDensity && presentMask & (1u << (up - 1))) return up;
-    if (down >= 1 && presentMask & (1u << (down - 1))) return down;
-  }
-  return wanted;
-}
-
 TextureCache::~TextureCache() = default;
 
 int TextureCache::density() {

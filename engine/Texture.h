@@ -123,12 +123,6 @@ bool decodeImage(const uint8_t* data, size_t size, int& width, int& height,
 // fits and it ends); false where decodeImage would refuse for the same reasons.
 bool readImageSize(const uint8_t* data, size_t size, int& width, int& height);
 
-// Which density to load for a screen: 1 up to a content scale (screen pixels per design pixel)
-// of 1.25, 2 up to 2.5, 3 above; when that one is not among those present (a bit per density,
-// bit d-1 for density d), the nearest present one, the higher of two as near. With none
-// present, the one the scale asks for.
-int densityForScale(float contentScale, unsigned presentMask);
-
 // Textures by file name: loaded on first use, shared afterwards.
 class TextureCache {
  public:

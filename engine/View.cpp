@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/Stage.h"
+
 namespace engine {
 namespace {
 ContextAttributes gAttributes;
@@ -21,12 +23,6 @@ void View::setDesignResolutionSize(float width, float height, ResolutionPolicy p
   requested_ = {width, height};
   policy_ = policy;
   apply();
-}
-
-Size fixedWidthDesignSize(Size screen, float designWidth) {
-  if (!(screen.width > 0) || !(screen.height > 0) || !(designWidth > 0)) return {designWidth, 0};
-  const float s = screen.width / designWidth;
-  return {designWidth, std::ceil(screen.height / s)};
 }
 
 void View::apply() {

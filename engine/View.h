@@ -52,8 +52,4 @@ class View : public RefCounted {
   float scaleX_ = 1, scaleY_ = 1;
 };
 
-// The fixed-width rule on its own: s = screen width / design width; the design height is
-// ceil(screen height / s), computed in single precision.
-Size fixedWidthDesignSize(Size screen, float designWidth);
-
 }  // namespace engine

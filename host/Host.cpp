@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "engine/Application.h"
+#include "engine/Stage.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
-#include "engine/render/Letterbox.h"
 
 namespace engine {
 namespace {

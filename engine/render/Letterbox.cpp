@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/SceneManager.h"
-
 namespace engine {
 
 Letterbox Letterbox::fit(Size design, int targetWidth, int targetHeight) {
@@ -39,11 +37,6 @@ Vec2 Letterbox::toDesign(float px, float py) const {
 
 bool Letterbox::contains(float px, float py) const {
   return px >= float(x) && px < float(x + width) && py >= float(y) && py < float(y + height);
-}
-
-Size stageDesignSize(Size opened) {
-  const Size s = SceneManager::instance().winSize();
-  return s.width > 0 && s.height > 0 ? s : opened;
 }
 
 }  // namespace engine

@@ -1,28 +1,8 @@
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-
 #include "engine/Geometry.h"
 
 namespace engine {
-
-// The portrait screen the game gets inside a viewport of whole pixels, as on a phone locked
-// to portrait: the whole viewport where it is portrait enough (its width at most 3/4 of its
-// height, a 3:4 tablet included), else the largest centred 9:16 rectangle. A platform that
-// draws launches the game with the stage's size as the device's screen, so the design keeps
-// a portrait shape in a landscape window; the letterbox then puts the design on the stage.
-struct Stage {
-  int x = 0, y = 0;  // top-left corner in viewport pixels
-  int width = 0, height = 0;
-
-  static Stage of(int viewportWidth, int viewportHeight) {
-    const int w = std::max(viewportWidth, 1), h = std::max(viewportHeight, 1);
-    if (int64_t(w) * 4 <= int64_t(h) * 3) return {0, 0, w, h};
-    const int sw = std::clamp(int((int64_t(h) * 9 + 8) / 16), 1, w);
-    return {(w - sw) / 2, 0, sw, h};
-  }
-};
 
 // What a drawing platform shows round the stage: a calm dark slate, not the black of a
 // screen that is off. The page behind the browser's canvas has the same colour.
@@ -46,10 +26,5 @@ struct Letterbox {
   Vec2 toDesign(float px, float py) const;
   bool contains(float px, float py) const;
 };
-
-// The design area a platform draws now: the window's size in design pixels once the app has
-// laid its design on the view; until then the app's design size the platform was opened
-// with (PlatformConfig::design).
-Size stageDesignSize(Size opened);
 
 }  // namespace engine

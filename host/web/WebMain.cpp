@@ -5,7 +5,6 @@
 #include <emscripten/emscripten.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -16,14 +15,13 @@
 #include "engine/Application.h"
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
-#include "engine/Texture.h"
-#include "engine/View.h"
+#include "engine/Stage.h"
 #include "engine/platform/web/WebPlatform.h"
-#include "engine/render/Letterbox.h"
 #include "host/Host.h"
 #include "host/JsonWriter.h"
 #include "host/SceneDump.h"
 #include "host/Script.h"
+#include "host/web/WebJavaCalls.h"
 
 extern "C" {
 void web_app_ended();
@@ -136,15 +134,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_dump() {
 // the page fetches only that density's pictures. The screen's design size is taken as the
 // game's launch makes it (the app's design width, the fixed-width rule), which the desktop
 // window assumes too; the engine then chooses among the densities present, which are the ones
-// fetched, so a guess that differs costs sharpness, never a picture. The screen is the
-// canvas's portrait stage, as the host launches the game on it.
+// fetched, so a guess that differs costs sharpness, never a picture. The page guesses the same
+// before this module is in, with the same rule compiled alone (stage_rule.wasm).
 extern "C" EMSCRIPTEN_KEEPALIVE int web_density_for(int width, int height, unsigned offered) {
   using namespace engine;
-  const Stage stage = Stage::of(width, height);
-  const Size screen(float(stage.width), float(stage.height));
-  const Size design = fixedWidthDesignSize(screen, engineAppDesignSize().width);
-  const float scale = std::min(screen.width / design.width, screen.height / design.height);
-  return densityForScale(scale, offered);
+  return densityForViewport(width, height, engineAppDesignSize().width, offered);
 }
 
 // Frames presented (which 0) and frames left out as still (1), for the page's tests and

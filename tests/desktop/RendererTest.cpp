@@ -8,7 +8,6 @@
 
 #include "engine/DrawList.h"
 #include "engine/Texture.h"
-#include "engine/View.h"
 #include "engine/render/FrameBatcher.h"
 #include "engine/render/Letterbox.h"
 #ifdef DESKTOP_HAVE_PLATFORM
@@ -261,32 +260,6 @@ TEST(Letterbox, KeepsTheDesignShapeCentredWithBarsOnTheSpareSides) {
     EXPECT_EQ(box.width, c.want.width) << c.w << "x" << c.h;
     EXPECT_EQ(box.height, c.want.height) << c.w << "x" << c.h;
   }
-}
-
-TEST(Stage, IsTheWholeViewportWherePortraitEnoughElseTheLargestCentredNineBySixteen) {
-  struct Case {
-    int w, h;
-    Stage want;  // x, y, width, height
-  } cases[] = {
-      {1080, 1920, {0, 0, 1080, 1920}},    // a phone
-      {1082, 2402, {0, 0, 1082, 2402}},    // a tall phone
-      {768, 1024, {0, 0, 768, 1024}},      // a 3:4 tablet: just portrait enough
-      {769, 1024, {96, 0, 576, 1024}},     // a hair wider: the 9:16 stage
-      {1280, 800, {415, 0, 450, 800}},     // a laptop's window
-      {2402, 1082, {896, 0, 609, 1082}},   // a phone held sideways (608.6 rounds up)
-      {1800, 2000, {337, 0, 1125, 2000}},  // a foldable's inner screen
-      {8192, 1, {4095, 0, 1, 1}},          // never narrower than a pixel
-      {0, 0, {0, 0, 1, 1}},
-  };
-  for (const Case& c : cases) {
-    const Stage s = Stage::of(c.w, c.h);
-    EXPECT_EQ(std::vector<int>({s.x, s.y, s.width, s.height}),
-              std::vector<int>({c.want.x, c.want.y, c.want.width, c.want.height}))
-        << c.w << "x" << c.h;
-  }
-  // The stage's own shape is portrait: a game launched on it gets a portrait design.
-  const Stage laptop = Stage::of(1280, 800);
-  EXPECT_EQ(fixedWidthDesignSize({float(laptop.width), float(laptop.height)}, 540), Size(540, 960));
 }
 
 TEST(Letterbox, MapsWindowPixelsToDesignPixelsFromTheBottomLeft) {

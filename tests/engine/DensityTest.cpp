@@ -14,6 +14,7 @@
 #include "engine/Resources.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
+#include "engine/Stage.h"
 #include "engine/Texture.h"
 #include "tests/support/EngineFixture.h"
 

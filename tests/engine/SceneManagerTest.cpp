@@ -4,6 +4,7 @@
 #include "engine/ImageButton.h"
 #include "engine/Menu.h"
 #include "engine/SceneManager.h"
+#include "engine/Stage.h"
 #include "engine/View.h"
 #include "tests/engine/Helpers.h"
 

@@ -53,6 +53,15 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       assert.deepEqual([canvas.w, canvas.h], box.map((v) => Math.max(1, Math.round(v * dpr))));
       assert.equal(design.w, 540);
       assert.equal(design.h, Math.ceil(Math.fround(canvas.h / Math.fround(canvas.w / 540))));
+      // The page's first guess of the pictures' density runs the engine's rule here too: on
+      // this canvas and on a phone's screens it is the engine's answer (densities 1 and 2).
+      const screens = [[canvas.w, canvas.h], [1080, 1920], [720, 1280], [2402, 1082], [675, 1200]];
+      const [guessed, engine] = await g.page.evaluate((screens) => [
+        screens.map(([w, h]) => partyPage.densityGuess(w, h)),
+        screens.map(([w, h]) => Module._web_density_for(w, h, 3)),
+      ], screens);
+      assert.deepEqual(guessed, engine);
+      assert.deepEqual(engine.slice(1), [2, 2, 1, 1]);
       await g.wait(3);  // the title's words have landed
       const png = PNG.read(await g.page.screenshot());
       const at = async (x, y) => png.pixel(...Object.values(await g.toPage(x, y)).map((v) => Math.floor(v * dpr)));

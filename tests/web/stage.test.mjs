@@ -3,7 +3,7 @@
 // over in all four games, by the mouse on the laptop and by touch on the phone. On a phone
 // held upright the picture meets the canvas's edges exactly.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
@@ -84,6 +84,49 @@ describe('the portrait stage', { concurrency: true }, () => {
           assert.ok(p[0] + p[1] + p[2] > 3 * 60, `the art at (${x}, ${y}), not a dark line: ${p}`);
         }
       }
+    } finally {
+      await ctx.closeAll();
+    }
+  });
+
+  test('the page\'s first guess of the pictures\' density is the engine\'s, on every screen', async () => {
+    // Screens as a browser measures them, CSS pixels at a pixel ratio, made whole as the page
+    // makes them: phones upright and sideways, tablets both ways, desktop windows, odd sizes.
+    const css = [
+      [320, 568], [360, 640], [360, 800], [375, 667], [390, 844], [393, 873], [412, 915],
+      [414, 896], [430, 932], [768, 1024], [800, 1280], [810, 1080], [820, 1180], [834, 1194],
+      [1024, 1366], [1280, 800], [1366, 768], [1440, 900], [1536, 864], [1920, 1080],
+      [2560, 1440], [3840, 2160], [1024, 700], [1, 1], [7, 3000], [3000, 7], [600, 601],
+    ];
+    const screens = [];
+    for (const [w, h] of css) {
+      for (const dpr of [1, 1.25, 1.5, 1.75, 2, 2.25, 2.625, 3, 3.5]) {
+        for (const [cw, ch] of [[w, h], [h, w]]) screens.push([Math.max(1, Math.round(cw * dpr)), Math.max(1, Math.round(ch * dpr))]);
+      }
+    }
+    // And pixel by pixel where the density turns: stages 1.25 and 2.5 times the design wide,
+    // upright and as the 9:16 stage of a window held sideways.
+    for (const [w0, h0] of [[675, 1200], [1350, 2400]]) {
+      for (let w = w0 - 4; w <= w0 + 4; w++) {
+        for (let h = h0 - 4; h <= h0 + 4; h++) screens.push([w, h], [h, Math.round(w * 16 / 9)]);
+      }
+    }
+    const ctx = await phone();
+    try {
+      const g = await Game.open(ctx, server.url + '?seed=1');
+      await g.until('the game to start', () => g.page.evaluate(() => window.partyPage.started));
+      const { densities } = JSON.parse(readFileSync(join(PAGE_DIR, 'files.json'), 'utf8'));
+      const offered = densities.reduce((m, d) => m | (1 << (d - 1)), 0);
+      const { guessed, engine } = await g.page.evaluate(([screens, offered]) => ({
+        guessed: screens.map(([w, h]) => partyPage.densityGuess(w, h)),
+        engine: screens.map(([w, h]) => Module._web_density_for(w, h, offered)),
+      }), [screens, offered]);
+      const differ = screens.map((s, i) => `${s.join('x')}: ${guessed[i]} guessed, ${engine[i]} wanted`)
+          .filter((s, i) => guessed[i] !== engine[i]);
+      assert.deepEqual(differ, []);
+      // Both densities the page offers are among the answers: the table reaches either side.
+      assert.deepEqual([...new Set(engine)].sort(), [1, 2]);
+      assert.deepEqual(g.errors, []);
     } finally {
       await ctx.closeAll();
     }

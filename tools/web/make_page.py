@@ -1,22 +1,31 @@
 #!/usr/bin/env python3
 """Puts the browser build together in one folder that any static server can serve:
 
-  index.html, boot.js        the page and its loader (from page/)
+  index.html, boot.js        the page and its loader (from page/), named as the game says
   partygame.js, .wasm        the game, as emscripten linked it
   res/...                    the pictures and sounds of the native build (the pictures at
                              the densities a browser takes, see docs/PERFORMANCE.md)
   files.json                 every file the game reads, with its size and when it is needed
-                             (its group: the page fetches one group after the other)
+                             (its group: the page fetches one group after the other), which
+                             screens wait for which groups, the Java methods the page stands
+                             in for, and the stage-and-density rule (stage_rule.wasm, beside
+                             the game's module) that the page's first guess runs
   manifest.webmanifest       name, icons, portrait, fullscreen, theme colour
   icons/                     made from the game's own art
   sw.js                      the service worker, with the list of every file to keep
 
-usage: make_page.py --wasm DIR --res DIR --assets DIR --out DIR [--pngdiff EXE [--cache DIR]]
+What is the game's own comes from its description (--game, game/web/page.json); see
+load_game for what each entry means.
+
+usage: make_page.py --game FILE --wasm DIR --res DIR --assets DIR --out DIR
+                    [--pngdiff EXE [--cache DIR]]
        make_page.py --stamp DIR     (the version of a folder whose files were changed by hand)
 """
 import argparse
+import base64
 import concurrent.futures
 import hashlib
+import html
 import json
 import os
 import re
@@ -26,21 +35,6 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-NAME = "Party Game"
-THEME = "#58b8ff"  # the title's sky
-# The order the page fetches the files in, one group after the other: the title's pictures
-# before the title is shown, then what the next screens need, sounds as late as they can be.
-# An entry ending in "/" is a folder of pictures, any other a file. The title's music plays
-# from the first touch only, so it comes after what that touch opens.
-GROUPS = (
-    ("main/",),
-    ("game/", "music/click.wav", "music/text.mp3"),
-    ("music/backmusic.mp3",),
-    ("number/", "common/"),
-)  # then everything else
-# On these screens input waits only for the groups up to the one given (the files of the
-# screens a touch there can open); on any other it waits for every file.
-INPUT_WAITS_FOR = {"HelloWorld": 1}
 # A picture is fetched as its palette copy (pngquant) where that looks the same: 99.9 % of
 # the colour and alpha levels within LOOK_P999 of the picture's, the mean within LOOK_MEAN.
 LOOK_P999 = 4
@@ -51,8 +45,69 @@ OPTIPNG = ("optipng", "-quiet", "-o2", "-strip", "all")
 # The densities a browser is offered: a canvas is seldom wide enough to ask for 3x, whose
 # pictures would also take more memory at once than a page has (docs/PERFORMANCE.md).
 DENSITIES = ("1x", "2x")
-ICON_ART = "egg/egg_1.svg"
 DENSITY = re.compile(r"([1-9])x")
+# What the page's host can do for a Java method of the app (boot.js's hostCall).
+HOST_DOES = ("showBanner", "hideBanner")
+COLOUR = re.compile(r"#[0-9a-fA-F]{6}")
+
+
+def load_game(path):
+    """The game's description of itself for the page, checked. Its entries:
+
+      name, shortName        the page's title and the home screen's name for it
+      description            the manifest's line about the game
+      pageDescription        the page's own description, for search engines and shared links
+      themeColour            the browser's bar and the icons' ground ("#rrggbb")
+      backgroundColour       the splash screen of an installed page ("#rrggbb")
+      icon                   the art the icons are made of, under the assets' pictures/
+      designWidth            the width of the game's design in design pixels, which the
+                             page's first guess of the pictures' density takes (the game's
+                             own, engineAppDesignSize, decides once it runs)
+      loadGroups             the order the page fetches the files in, one group after the
+                             other, the first before the first screen shows; an entry ending
+                             in "/" is a folder of pictures, any other a file; files in no
+                             group come last
+      inputWaitsFor          screen (its layer's class) -> the last group input there waits
+                             for; on any other screen input waits for every file
+      java                   the app's Java class ("class", slash-separated) and the static
+                             methods the page stands in for: each one's name, signature and
+                             what the page does for it (one of HOST_DOES)
+    """
+    def bad(why):
+        sys.exit(f"make_page: {path}: {why}")
+    try:
+        with open(path) as f:
+            game = json.load(f)
+    except (OSError, ValueError) as e:
+        bad(f"cannot be read ({e})")
+    if not isinstance(game, dict):
+        bad("is not an object")
+    for key in ("name", "shortName", "description", "pageDescription", "icon"):
+        if not isinstance(game.get(key), str) or not game[key]:
+            bad(f"{key} is not a text")
+    for key in ("themeColour", "backgroundColour"):
+        if not isinstance(game.get(key), str) or not COLOUR.fullmatch(game[key]):
+            bad(f"{key} is not a colour #rrggbb")
+    if not isinstance(game.get("designWidth"), (int, float)) or not game["designWidth"] > 0:
+        bad("designWidth is not a positive number")
+    groups = game.get("loadGroups")
+    if not isinstance(groups, list) or not all(
+            isinstance(g, list) and all(isinstance(e, str) and e for e in g) for g in groups):
+        bad("loadGroups is not a list of lists of paths")
+    waits = game.get("inputWaitsFor")
+    if not isinstance(waits, dict) or not all(
+            isinstance(v, int) and 0 <= v <= len(groups) for v in waits.values()):
+        bad("inputWaitsFor is not an object of screens to group numbers")
+    java = game.get("java")
+    if not isinstance(java, dict) or not isinstance(java.get("class"), str) or \
+            not isinstance(java.get("methods"), list):
+        bad("java has no class and methods")
+    for m in java["methods"]:
+        if not isinstance(m, dict) or not all(isinstance(m.get(k), str) for k in ("name", "signature")):
+            bad("a Java method has no name and signature")
+        if m.get("does") not in HOST_DOES:
+            bad(f"Java method {m['name']}: does is not one of {', '.join(HOST_DOES)}")
+    return game
 
 
 def copy(src, dst):
@@ -60,15 +115,15 @@ def copy(src, dst):
     shutil.copyfile(src, dst)
 
 
-def group_of(rel_in_res):
+def group_of(rel_in_res, groups):
     """The fetch group of a file, by its path under res/ ("2x/main/main.png")."""
     parts = rel_in_res.split("/")
     name = "/".join(parts[1:]) if DENSITY.fullmatch(parts[0]) else rel_in_res
-    for g, entries in enumerate(GROUPS):
+    for g, entries in enumerate(groups):
         for e in entries:
             if (e.endswith("/") and name.startswith(e)) or name == e:
                 return g
-    return len(GROUPS)
+    return len(groups)
 
 
 def smaller_picture(src, dst, pngdiff, cache):
@@ -107,8 +162,8 @@ def smaller_picture(src, dst, pngdiff, cache):
     return look
 
 
-def make_icons(assets, out):
-    art_path = os.path.join(assets, "pictures", ICON_ART)
+def make_icons(assets, out, game):
+    art_path = os.path.join(assets, "pictures", game["icon"])
     if not os.path.exists(art_path):
         sys.exit(f"make_page: icon art {art_path} is missing")
     with open(art_path) as f:
@@ -128,7 +183,7 @@ def make_icons(assets, out):
         at = (size - inner) // 2
         wrapper = (
             f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}">'
-            f'<rect width="{size}" height="{size}" rx="{corner}" fill="{THEME}"/>'
+            f'<rect width="{size}" height="{size}" rx="{corner}" fill="{game["themeColour"]}"/>'
             f'<svg x="{at}" y="{at}" width="{inner}" height="{inner}" viewBox="{box.group(1)}" '
             f'preserveAspectRatio="xMidYMid meet">{body}</svg></svg>'
         )
@@ -190,7 +245,8 @@ def stamp(out):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--wasm", help="folder with partygame.js and partygame.wasm")
+    ap.add_argument("--game", help="the game's description of itself for the page (game/web/page.json)")
+    ap.add_argument("--wasm", help="folder with partygame.js, partygame.wasm and stage_rule.wasm")
     ap.add_argument("--res", help="the native build's resource folder")
     ap.add_argument("--assets", help="the sources of the pictures")
     ap.add_argument("--out")
@@ -202,8 +258,14 @@ def main():
         kept = stamp(os.path.abspath(a.stamp))
         print(f"make_page: {a.stamp} stamped ({len(kept)} files)")
         return
-    if not (a.wasm and a.res and a.assets and a.out):
-        ap.error("--wasm, --res, --assets and --out are needed (or --stamp DIR)")
+    if not (a.game and a.wasm and a.res and a.assets and a.out):
+        ap.error("--game, --wasm, --res, --assets and --out are needed (or --stamp DIR)")
+    game = load_game(a.game)
+    rule_path = os.path.join(a.wasm, "stage_rule.wasm")
+    if not os.path.exists(rule_path):
+        sys.exit(f"make_page: {rule_path} is missing (the target stage_rule builds it)")
+    with open(rule_path, "rb") as f:
+        rule = base64.b64encode(f.read()).decode()
 
     out = os.path.abspath(a.out)
     a.cache = a.cache or os.path.join(a.wasm, "smaller-pictures")
@@ -211,8 +273,15 @@ def main():
         shutil.rmtree(out)
     os.makedirs(out)
 
-    for f in ("index.html", "boot.js"):
-        copy(os.path.join(HERE, "page", f), os.path.join(out, f))
+    copy(os.path.join(HERE, "page", "boot.js"), os.path.join(out, "boot.js"))
+    with open(os.path.join(HERE, "page", "index.html")) as f:
+        page = f.read()
+    for key, value in (("__NAME__", game["name"]), ("__SHORT_NAME__", game["shortName"]),
+                       ("__PAGE_DESCRIPTION__", game["pageDescription"]),
+                       ("__THEME_COLOUR__", game["themeColour"])):
+        page = page.replace(key, html.escape(value))
+    with open(os.path.join(out, "index.html"), "w") as f:
+        f.write(page)
     for f in ("partygame.js", "partygame.wasm"):
         copy(os.path.join(a.wasm, f), os.path.join(out, f))
 
@@ -235,7 +304,7 @@ def main():
                 pictures.append((src, dst))
             else:
                 copy(src, dst)
-            group = group_of(rel)
+            group = group_of(rel, game["loadGroups"])
             files.append({"path": rel, "density": int(density.group(1)) if density else 0,
                           "group": group, "first": group == 0})
     with concurrent.futures.ThreadPoolExecutor(max(1, min(4, os.cpu_count() or 1))) as pool:
@@ -247,22 +316,27 @@ def main():
     if not densities:
         sys.exit(f"make_page: no pictures (1x/, 2x/, 3x/) in {a.res}")
     with open(os.path.join(out, "files.json"), "w") as f:
-        json.dump({"densities": densities, "groups": len(GROUPS) + 1,
-                   "inputWaitsFor": INPUT_WAITS_FOR, "files": files}, f, indent=0)
+        json.dump({"densities": densities, "groups": len(game["loadGroups"]) + 1,
+                   "inputWaitsFor": game["inputWaitsFor"],
+                   "java": [{"class": game["java"]["class"], "name": m["name"],
+                             "signature": m["signature"], "does": m["does"]}
+                            for m in game["java"]["methods"]],
+                   "stage": {"rule": rule, "designWidth": game["designWidth"]},
+                   "files": files}, f, indent=0)
 
-    icons = make_icons(a.assets, out)
+    icons = make_icons(a.assets, out, game)
     manifest = {
-        "name": NAME,
-        "short_name": NAME,
-        "description": "Take turns; find the hidden hazards.",
+        "name": game["name"],
+        "short_name": game["shortName"],
+        "description": game["description"],
         "start_url": "./",
         "scope": "./",
         "id": "./",
         "display": "fullscreen",
         "display_override": ["fullscreen", "standalone"],
         "orientation": "portrait",
-        "theme_color": THEME,
-        "background_color": "#000000",
+        "theme_color": game["themeColour"],
+        "background_color": game["backgroundColour"],
         "icons": icons,
     }
     with open(os.path.join(out, "manifest.webmanifest"), "w") as f:

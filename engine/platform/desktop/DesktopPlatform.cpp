@@ -15,18 +15,19 @@
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "engine/Stage.h"
 #include "engine/platform/desktop/DesktopPlatformImpl.h"
 
 namespace engine {
 namespace desktop {
 namespace {
 
-// With PARTYGAME_FIRST_FRAME_STAMP set, the first frame handed to the window system is marked
+// With ENGINE_FIRST_FRAME_STAMP set, the first frame handed to the window system is marked
 // by one line on standard error with the wall clock, so that start-up can be measured from
 // outside the process (bench/desktop_figures.sh). The GL work is finished first, so the
 // stamp is not earlier than the pixels.
 void stampFirstFrame() {
-  if (!std::getenv("PARTYGAME_FIRST_FRAME_STAMP")) return;
+  if (!std::getenv("ENGINE_FIRST_FRAME_STAMP")) return;
   glFinish();
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

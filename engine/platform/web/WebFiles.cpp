@@ -28,7 +28,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_file_arrived(const char* path) {
   engine::AudioEngine::instance().fileArrived(path);
 }
 
-// The class of the running screen's layer ("HelloWorld"), or "" between screens.
+// The class of the running screen's layer, or "" between screens: the page's loader finds
+// there which files input waits for (files.json's inputWaitsFor, by class).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_screen() {
   const engine::Scene* scene = engine::SceneManager::instance().runningScene();
   if (!scene) return "";

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "engine/JavaBridge.h"
 #include "engine/Platform.h"
 
 namespace engine {
@@ -27,9 +26,5 @@ class WebPlatform : public Platform {
 };
 
 std::unique_ptr<WebPlatform> createWebPlatform();
-
-// The Java bridge's calls as the page's host answers them (the advert methods), for the
-// browser's entry to install.
-JavaCalls& webJavaCalls();
 
 }  // namespace engine

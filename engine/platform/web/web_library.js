@@ -1,6 +1,6 @@
 // What the browser platform needs beyond emscripten's html5.h: Web Audio, vibration, the
-// page's host (the advert banner's state, the history entry the game owns, the end of the
-// app) and the canvas's pixel size. The page (page/boot.js) owns the page's elements; these
+// page's host (the history entry the game owns, the end of the app, the files still on their
+// way) and the canvas's pixel size. The page (page/boot.js) owns the page's elements; these
 // functions only reach them through `Module.page`, which boot.js sets before the game starts.
 
 mergeInto(LibraryManager.library, {
@@ -185,17 +185,6 @@ mergeInto(LibraryManager.library, {
 
   web_device_pixel_ratio: function() {
     return window.devicePixelRatio || 1;
-  },
-
-  // The page's host stands where the app's Java part is on a phone: it keeps whether the
-  // banner is shown.
-  web_host_call: function(methodPtr) {
-    var m = UTF8ToString(methodPtr);
-    if (!Module.page || typeof Module.page.hostCall !== 'function') return 0;
-    return Module.page.hostCall(m) ? 1 : 0;
-  },
-  web_host_ad_visible: function() {
-    return Module.page && Module.page.adVisible ? 1 : 0;
   },
 
   // The app has ended: nothing plays on behind "Tap to play again", and no later gesture

@@ -27,12 +27,19 @@
     audioContext: null,
     filesLeft: 0,
     density: 0,  // of the pictures fetched, as the engine chose it
+    densityGuess: null,  // (w, h) -> the density asked for first, once files.json is in
     timing: {},  // performance.now() at each step of the start
+    // The app's Java methods the page stands in for, as the game's description names them
+    // (files.json's java: class, name, signature, and what the page does), numbered from 1.
+    javaMethods: [],
+    hostMethod(classPath, name, signature) {
+      return 1 + page.javaMethods.findIndex((m) => m.class === classPath && m.name === name && m.signature === signature);
+    },
     hostCall(method) {
-      if (method === 'showAd') page.adVisible = true;
-      else if (method === 'hideAd') page.adVisible = false;
-      else return false;
-      record({kind: 'host', method: method});
+      const m = page.javaMethods[method - 1];
+      if (!m || !Object.hasOwn(HOST_DOES, m.does)) return false;
+      HOST_DOES[m.does]();
+      record({kind: 'host', method: m.name});
       return true;
     },
     onAudio(e) { record(e); },
@@ -59,6 +66,10 @@
     page.events.push(e);
   }
   window.partyPage = page;
+  const HOST_DOES = {
+    showBanner() { page.adVisible = true; },
+    hideBanner() { page.adVisible = false; },
+  };
 
   // ---- The platform log -----------------------------------------------------------------
   // The engine's lines ("D/tag: text"): its debug and info lines are for a developer, who
@@ -254,13 +265,23 @@
   }
 
   // The engine says which density it wants (web_density_for) only once the module is in; the
-  // title's pictures are asked for beside the module, at the density a 540-wide design of
-  // this screen's portrait stage most likely takes, and asked for again should the engine
-  // want another.
-  function likelyDensity(w, h, densities) {
-    const stageWidth = w * 4 <= h * 3 ? w : h * 9 / 16;
-    const scale = stageWidth / 540, wanted = scale > 2.5 ? 3 : scale > 1.25 ? 2 : 1;
-    return densities.reduce((best, d) => Math.abs(d - wanted) < Math.abs(best - wanted) ? d : best);
+  // title's pictures are asked for beside the module, at the density the engine's own
+  // stage-and-density rule gives for the game's design width (files.json's stage: the rule
+  // alone, a module of a few hundred bytes compiled at once), and asked for again should the
+  // engine want another. A list without the rule gets the least density first.
+  const offeredMask = (densities) => densities.reduce((m, d) => m | (1 << (d - 1)), 0);
+  function densityGuess(stage, densities) {
+    const offered = offeredMask(densities);
+    try {
+      if (!stage || typeof stage.rule !== 'string') throw new Error('none given');
+      const bytes = Uint8Array.from(atob(stage.rule), (c) => c.charCodeAt(0));
+      const rule = new WebAssembly.Instance(new WebAssembly.Module(bytes), {}).exports;
+      if (rule._initialize) rule._initialize();
+      return (w, h) => rule.stage_density(w, h, stage.designWidth, offered);
+    } catch (e) {
+      console.warn('W/web: no stage rule in files.json (' + e + ')');
+      return () => densities[0];
+    }
   }
   function filesOf(files, density, groups, inputWaitsFor) {
     // A script plays on fixed frames from its first line: it waits for every file.
@@ -275,17 +296,19 @@
     return (g) => loading.files.filter((f) => f.group === g);
   }
 
-  list.then(({densities, files, groups, inputWaitsFor}) => {
+  list.then(({densities, files, groups, inputWaitsFor, java, stage}) => {
+    page.javaMethods = Array.isArray(java) ? java : [];
+    page.densityGuess = densityGuess(stage, densities);
     const [w, h] = screenPixels();
-    let ofGroup = filesOf(files, likelyDensity(w, h, densities), groups, inputWaitsFor);
+    const guess = page.densityGuess(w, h);
+    let ofGroup = filesOf(files, guess, groups, inputWaitsFor);
     let firstIn = fetchGroup(ofGroup(0));
     return moduleReady.then(() => {
       // The pictures are of the density the engine asks for; the sounds are every device's.
-      const offered = densities.reduce((m, d) => m | (1 << (d - 1)), 0);
-      page.density = Module._web_density_for(w, h, offered);
+      page.density = Module._web_density_for(w, h, offeredMask(densities));
       Module.FS.mkdirTree('/res/' + page.density + 'x');
       Module._web_files_init();
-      if (page.density !== likelyDensity(w, h, densities)) {
+      if (page.density !== guess) {
         ofGroup = filesOf(files, page.density, groups, inputWaitsFor);
         firstIn = fetchGroup(ofGroup(0));
       }
