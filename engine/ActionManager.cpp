@@ -91,6 +91,14 @@ size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
   return n;
 }
 
+size_t ActionManager::endingActionsInTarget(const Node* target) const {
+  const Element* e = find(target);
+  if (!e) return 0;
+  size_t n = 0;
+  for (const auto& a : e->actions) n += dynamic_cast<const FiniteTimeAction*>(a.get()) ? 1 : 0;
+  return n;
+}
+
 size_t ActionManager::totalActions() const {
   size_t n = 0;
   for (const auto& e : elements_)

@@ -23,6 +23,8 @@ class ActionManager {
   void pauseTarget(Node* target);
   void resumeTarget(Node* target);
   size_t numberOfRunningActionsInTarget(const Node* target) const;
+  // Of those, the ones that end by themselves (all but an endless repeat).
+  size_t endingActionsInTarget(const Node* target) const;
   size_t totalActions() const;
 
   void update(float dt);

@@ -14,6 +14,10 @@ bool checkSound(const uint8_t* data, size_t size, std::string& why) {
     why = "empty file";
     return false;
   }
+  if (size > kMaxSoundFileBytes) {
+    why = "larger than the " + std::to_string(kMaxSoundFileBytes >> 20) + " MiB a sound may be";
+    return false;
+  }
   if (size < 4 || std::memcmp(data, "RIFF", 4) != 0) return readMpeg(data, size, why).has_value();
   const std::optional<WavInfo> wav = readWav(data, size, why);
   if (!wav) return false;
@@ -38,12 +42,17 @@ const SoundData& AudioEngine::load(const std::string& path) {
   SoundData s;
   s.path = path;
   std::string why;
-  const bool found = Resources::readFile(path, s.bytes);
-  if (!found && Resources::coming(path)) {
+  const Resources::Read read = Resources::readFile(path, s.bytes, kMaxSoundFileBytes);
+  const bool found = read == Resources::Read::Ok;
+  if (read == Resources::Read::Missing && Resources::coming(path)) {
     notYet_.path = path;
     return notYet_;
   }
-  if (!found) {
+  if (read == Resources::Read::TooLarge) {
+    logWrite(kLogError, kEngineLogTag,
+             "sound %s: larger than the %zu MiB a sound may be, stays silent", path.c_str(),
+             kMaxSoundFileBytes >> 20);
+  } else if (!found) {
     logWrite(kLogError, kEngineLogTag, "sound %s: missing or unreadable, stays silent",
              path.c_str());
   } else if (!checkSound(s.bytes.data(), s.bytes.size(), why)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -14,8 +15,12 @@ struct SoundData {
   bool valid = false;
 };
 
-// Checks that bytes hold a playable WAV (RIFF/WAVE, PCM) or MP3 stream, whatever the file's
-// name says. On failure `why` says what is wrong.
+// The largest sound file taken, some minutes of CD-quality WAV: a sound is kept whole in
+// memory while it plays, and the game's longest, its music, is under half a MiB.
+constexpr size_t kMaxSoundFileBytes = size_t(64) << 20;
+
+// Checks that bytes hold a playable WAV (RIFF/WAVE, PCM) or MP3 stream of at most
+// kMaxSoundFileBytes, whatever the file's name says. On failure `why` says what is wrong.
 bool checkSound(const uint8_t* data, size_t size, std::string& why);
 
 // What a platform's sound device does with checked sounds.

@@ -39,16 +39,36 @@ std::string Resources::fullPath(const std::string& relative) {
   return rootRef() + "/" + relative;
 }
 
-bool Resources::readFile(const std::string& relative, std::vector<uint8_t>& out) {
+Resources::Read Resources::readFile(const std::string& relative, std::vector<uint8_t>& out,
+                                    size_t maxBytes) {
   out.clear();
   std::FILE* f = std::fopen(fullPath(relative).c_str(), "rb");
-  if (!f) return false;
+  if (!f) return Read::Missing;
+  // The size is asked of the open file, so a link is judged by what it leads to.
+  struct stat st {};
+  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return Read::Missing;
+  }
+  if (uint64_t(st.st_size) > maxBytes) {
+    std::fclose(f);
+    return Read::TooLarge;
+  }
+  out.reserve(size_t(st.st_size));
   uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  bool ok = !std::ferror(f);
+  Read result = Read::Ok;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (n > maxBytes - out.size()) {
+      result = Read::TooLarge;
+      break;
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  if (result == Read::Ok && std::ferror(f)) result = Read::Missing;
   std::fclose(f);
-  return ok;
+  if (result != Read::Ok) std::vector<uint8_t>().swap(out);
+  return result;
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@ class Resources {
   static constexpr int kMaxDensity = 3;
   static void setRoot(std::string root);
   static std::string fullPath(const std::string& relative);
-  // Reads a whole file; false when it is missing or unreadable.
-  static bool readFile(const std::string& relative, std::vector<uint8_t>& out);
+  // Reads a whole file of at most maxBytes. What is not a regular file (a device, a pipe) or
+  // is larger is refused before a byte is read, and the read stops at the bound should the
+  // file grow meanwhile: a picture linked to /dev/zero costs nothing.
+  enum class Read { Ok, Missing, TooLarge };
+  static Read readFile(const std::string& relative, std::vector<uint8_t>& out, size_t maxBytes);
   // The file of a picture at a density (an absolute path is its own file).
   static std::string picturePath(const std::string& name, int density);
   // A bit for each density whose folder is under the root (bit d-1 for density d).

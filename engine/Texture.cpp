@@ -144,7 +144,7 @@ bool pngChunksFit(const uint8_t* d, size_t n) {
 }  // namespace
 
 bool readImageSize(const uint8_t* data, size_t size, int& width, int& height) {
-  if (!data || size == 0 || size > size_t(1) << 30) return false;
+  if (!data || size == 0 || size > kMaxPictureFileBytes) return false;
   if (!pngChunksFit(data, size)) return false;
   int w = 0, h = 0, channels = 0;
   // Refuse absurd sizes before decoding: a few bytes of header must not cost gigabytes.
@@ -198,7 +198,8 @@ bool Texture::ensurePixels() {
   }
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
-  if (!Resources::readFile(Resources::picturePath(name_, density_), bytes) ||
+  if (Resources::readFile(Resources::picturePath(name_, density_), bytes, kMaxPictureFileBytes) !=
+          Resources::Read::Ok ||
       !decodeImage(bytes.data(), bytes.size(), w, h, pixels_) || w != width_ || h != height_) {
     releasePixels();
     return false;
@@ -233,18 +234,25 @@ Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* i
   // nearest that has the picture, in either direction, the lower of two as near (the cheaper).
   const bool absolute = !path.empty() && path[0] == '/';
   int from = absolute ? 1 : density;
-  bool found = Resources::readFile(Resources::picturePath(path, from), bytes);
-  for (int step = 1; !found && !absolute && step < Resources::kMaxDensity; ++step) {
+  using Read = Resources::Read;
+  Read read = Resources::readFile(Resources::picturePath(path, from), bytes, kMaxPictureFileBytes);
+  for (int step = 1; read == Read::Missing && !absolute && step < Resources::kMaxDensity; ++step) {
     for (int d : {density - step, density + step}) {
       if (d < 1 || d > Resources::kMaxDensity) continue;
-      if ((found = Resources::readFile(Resources::picturePath(path, d), bytes))) {
+      read = Resources::readFile(Resources::picturePath(path, d), bytes, kMaxPictureFileBytes);
+      if (read != Read::Missing) {
         from = d;
         break;
       }
     }
   }
+  const bool found = read == Read::Ok;
   bool ok = false;
-  if (!found) {
+  if (read == Read::TooLarge) {
+    logWrite(kLogError, kEngineLogTag,
+             "picture %s: larger than the %zu MiB a picture may be, drawn as a placeholder",
+             path.c_str(), kMaxPictureFileBytes >> 20);
+  } else if (!found) {
     logWrite(kLogError, kEngineLogTag, "picture %s: missing or unreadable, drawn as a placeholder",
              path.c_str());
   } else if (!readImageSize(bytes.data(), bytes.size(), w, h)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -114,6 +115,9 @@ class Texture : public RefCounted {
   PicturePiece bounds_{0, 0, 0, 0, false};
   PicturePiece core_{0, 0, 0, 0, true};
 };
+
+// The largest picture file the decoder takes; a larger one is refused before it is read.
+constexpr size_t kMaxPictureFileBytes = size_t(1) << 30;
 
 // Decodes PNG (and the other formats the decoder knows) from memory. False for empty,
 // truncated or garbage data.

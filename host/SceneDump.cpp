@@ -63,6 +63,10 @@ void SceneDump::writeNode(JsonWriter& w, const Node& node) {
   w.field("rotation", double(node.rotation()));
   w.field("opacity", int(node.opacity()));
   w.field("visible", node.isVisible());
+  // What a test waits on before it touches a node: it is at rest once none of the actions
+  // that end runs (an endless repeat, a drifting sky, never ends).
+  const size_t ending = SceneManager::instance().actionManager().endingActionsInTarget(&node);
+  if (ending) w.field("actions", double(ending));
 
   if (const auto* sprite = dynamic_cast<const Sprite*>(&node)) {
     w.key("texture");
@@ -86,6 +90,8 @@ void SceneDump::writeNode(JsonWriter& w, const Node& node) {
     else
       w.null();
     w.field("enabled", button->isEnabled());
+    // Its picture's size, before the scale: with the anchor, where a touch reaches it.
+    w.pair("size", button->contentSize().width, button->contentSize().height);
   }
   if (const auto* menu = dynamic_cast<const Menu*>(&node)) w.field("enabled", menu->isEnabled());
   if (const auto* layer = dynamic_cast<const Layer*>(&node)) {

@@ -176,29 +176,55 @@ std::string quoted(const std::string& line) {
 
 bool Script::parse(std::istream& in, std::string& message) {
   commands_.clear();
+  const auto fail = [&](std::string why) {
+    message = std::move(why);
+    commands_.clear();
+    return false;
+  };
   std::string line;
+  size_t total = 0;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (;;) {
+    // A line is read up to its end or the bound, whichever comes first, so that what has no
+    // end (a device, a stream of one endless line) costs no more than the bound.
+    line.clear();
+    bool ended = false, any = false;
+    char c;
+    while (in.get(c)) {
+      any = true;
+      if (++total > kMaxBytes)
+        return fail("the script is longer than the " + std::to_string(kMaxBytes >> 20) +
+                    " MiB a script may hold");
+      if (c == '\n') {
+        ended = true;
+        break;
+      }
+      // One byte over is kept for a CR before the end, which the bound does not count.
+      if (line.size() > kMaxLineBytes) break;
+      line += c;
+    }
+    if (!any) break;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r' && (ended || line.size() <= kMaxLineBytes))
+      line.pop_back();
+    if (line.size() > kMaxLineBytes)
+      return fail("script line " + std::to_string(number) + ": '" + quoted(line) +
+                  "': longer than the " + std::to_string(kMaxLineBytes) + " bytes a line may hold");
     const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
+    if (first == std::string::npos || line[first] == '#') {
+      if (!ended) break;
+      continue;
+    }
     ScriptCommand cmd;
     cmd.line = number;
     std::string why;
-    if (!parseLine(line, cmd, why)) {
-      message =
-          "script line " + std::to_string(number) + ": '" + quoted(line) + "': " + quoted(why);
-      commands_.clear();
-      return false;
-    }
+    if (!parseLine(line, cmd, why))
+      return fail("script line " + std::to_string(number) + ": '" + quoted(line) +
+                  "': " + quoted(why));
     commands_.push_back(std::move(cmd));
+    if (!ended) break;
   }
-  if (in.bad()) {
-    message = "the script could not be read";
-    commands_.clear();
-    return false;
-  }
+  if (in.bad()) return fail("the script could not be read");
   return true;
 }
 

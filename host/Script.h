@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -31,6 +32,11 @@ class Script {
 
   // The longest wait one command may ask for, in seconds (about eleven days of frames).
   static constexpr int64_t kMaxWaitSeconds = 1000000;
+  // The most a script may hold, standard input too (read whole before it runs, as a file
+  // is): a play through all four games is a few KiB, so these are far above any real
+  // script, and they bound what an endless input costs.
+  static constexpr size_t kMaxBytes = size_t(1) << 20;
+  static constexpr size_t kMaxLineBytes = 4096;  // a line's bytes, without its end
 
  private:
   std::vector<ScriptCommand> commands_;

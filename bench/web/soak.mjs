@@ -3,7 +3,9 @@
 // anywhere on the canvas, a few a second, wherever the game happens to be. Every half minute
 // the page's JavaScript heap (after a garbage collection) and the wasm memory are sampled.
 // It fails on a page error, on a heap that keeps growing, and when the game no longer
-// answers at the end (the back key, pressed until the app ends).
+// answers at the end (a game's own back button, then the back key, pressed until the app
+// ends).
+import { untilButton } from '../../tests/web/flow.mjs';
 import { Game, phone, PAGE_DIR, serve } from '../../tests/web/support.mjs';
 
 const minutes = Number(process.argv[2] || process.env.SOAK_MINUTES || 10);
@@ -64,23 +66,40 @@ try {
   }
   samples.push(await sample(Date.now() - start));
 
-  // Still answering: the back key leads from wherever the game is to the end of the app.
+  // Still answering: from a game's screen, which takes no back key, its own back button (or
+  // home, once the game is over) leads to the choice screen; from there the back key ends
+  // the app.
+  const screen = () => g.page.evaluate(() => Module.UTF8ToString(Module._web_screen()));
+  const atStart = await screen();
+  let way = 'the back key';
+  if (!['HelloWorld', 'GameScene'].includes(atStart)) {
+    way = 'its back button, then the back key';
+    try {
+      const button = await untilButton(g, /^common\/(back|home)(_2)?\.png$/);
+      await g.tap(...button.at);
+      await g.until('the choice screen', async () => (await screen()) === 'GameScene', 10000);
+    } catch (e) {
+      failures.push(`the game on ${atStart} did not answer its own button at the end: ${e.message.slice(0, 300)}`);
+    }
+  }
   let presses = 0;
   // Once the app has ended the page leaves for the entry before it.
   const over = () => g.page.evaluate(() => !window.partyPage || partyPage.ended).catch(() => true);
   while (!(await over()) && presses < 8) {
     await g.page.keyboard.press('Escape');
     presses++;
-    await g.page.waitForTimeout(2500);
+    // A screen still fading in holds the key: it is pressed again after a while.
+    await g.until('the end of the app', over, 2500).catch(() => {});
   }
   const ended = await over();
-  if (!ended) failures.push(`the game did not answer the back key at the end (${presses} presses)`);
+  if (!ended) failures.push(`the game on ${atStart} did not answer ${way} at the end (${presses} presses)`);
   if (g.errors.length) failures.push(`page errors: ${g.errors.join('; ')}`);
   const half = samples.filter((s) => s.minute <= minutes / 2), late = samples.filter((s) => s.minute > minutes / 2);
   const most = (xs, k) => Math.max(...xs.map((s) => s[k]));
   if (most(late, 'jsHeap') > most(half, 'jsHeap') + JS_GROWTH_BYTES) failures.push('the JS heap grew in the second half');
   if (most(late, 'heapTop') > most(half, 'heapTop') + WASM_GROWTH_BYTES) failures.push('the wasm heap grew in the second half');
-  console.log(JSON.stringify({ minutes, touches, screens: [...screens].filter((s) => s), backPresses: presses, ended,
+  console.log(JSON.stringify({ minutes, touches, screens: [...screens].filter((s) => s), endedFrom: atStart,
+                               backPresses: presses, ended,
                                errors: g.errors, samples, failures }, null, 1));
 } finally {
   await ctx.closeAll();

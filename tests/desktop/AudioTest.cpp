@@ -34,7 +34,8 @@ TEST(DesktopAudio, EveryShippedSoundIsReadByTheMixerAsMusicAndAsAnEffect) {
   for (const auto& entry : std::filesystem::directory_iterator(PARTYGAME_RES_DIR "/music")) {
     SoundData s;
     s.path = "music/" + entry.path().filename().string();
-    ASSERT_TRUE(Resources::readFile(s.path, s.bytes)) << s.path;
+    ASSERT_EQ(Resources::readFile(s.path, s.bytes, kMaxSoundFileBytes), Resources::Read::Ok)
+        << s.path;
     std::string why;
     s.valid = checkSound(s.bytes.data(), s.bytes.size(), why);
     ASSERT_TRUE(s.valid) << s.path << ": " << why;

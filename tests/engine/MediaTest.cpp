@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes readResource(const char* path) {
   Bytes b;
-  EXPECT_TRUE(Resources::readFile(path, b)) << path;
+  EXPECT_EQ(Resources::readFile(path, b, kMaxPictureFileBytes), Resources::Read::Ok) << path;
   return b;
 }
 
@@ -32,13 +32,67 @@ Bytes text(const char* s) {
   return Bytes(s, s + std::strlen(s));
 }
 
-// A file of the test's own, outside the resource folder (the engine takes absolute paths).
-std::string writeTemp(const std::string& name, const Bytes& b) {
+// The test's own files, removed when the program ends.
+struct TempFiles {
+  std::vector<std::string> paths;
+  ~TempFiles() {
+    for (const std::string& p : paths) std::remove(p.c_str());
+  }
+};
+TempFiles gTemp;
+
+std::string tempPath(const std::string& name) {
   const std::string path =
       testing::TempDir() + "/enginetest-" + std::to_string(getpid()) + "-" + name;
+  if (std::find(gTemp.paths.begin(), gTemp.paths.end(), path) == gTemp.paths.end())
+    gTemp.paths.push_back(path);
+  return path;
+}
+
+// A file of the test's own, outside the resource folder (the engine takes absolute paths).
+std::string writeTemp(const std::string& name, const Bytes& b) {
+  const std::string path = tempPath(name);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(b.data()), long(b.size()));
   return path;
+}
+
+// A file of the given size that takes no room on the disk (a hole).
+std::string sparseTemp(const std::string& name, size_t size) {
+  const std::string path = writeTemp(name, {});
+  EXPECT_EQ(::truncate(path.c_str(), off_t(size)), 0) << path;
+  return path;
+}
+
+// A link to an endless device, as a picture or a sound.
+std::string endlessTemp(const std::string& name) {
+  const std::string path = tempPath(name);
+  std::remove(path.c_str());
+  EXPECT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
+  return path;
+}
+
+TEST(Reading, RefusesWhatIsNoFileOrOverTheBoundBeforeReadingIt) {
+  const std::string ten = writeTemp("ten", Bytes(10, 7));
+  struct Case {
+    std::string path;
+    size_t bound;
+    Resources::Read read;
+    size_t size;
+  } cases[] = {
+      {ten, 10, Resources::Read::Ok, 10},
+      {ten, 9, Resources::Read::TooLarge, 0},
+      {endlessTemp("endless"), 1 << 20, Resources::Read::Missing, 0},
+      {"/dev/zero", 1 << 20, Resources::Read::Missing, 0},
+      {sparseTemp("huge", size_t(8) << 30), 1 << 20, Resources::Read::TooLarge, 0},
+      {tempPath("absent"), 1 << 20, Resources::Read::Missing, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " within " + std::to_string(c.bound));
+    Bytes out(3, 1);
+    EXPECT_EQ(Resources::readFile(c.path, out, c.bound), c.read);
+    EXPECT_EQ(out.size(), c.size);
+  }
 }
 
 class Pictures : public testing_support::EngineFixture {};
@@ -97,6 +151,22 @@ TEST_F(Pictures, BadPictureLogsOnceAndIsASharedPlaceholder) {
   auto good = cache.addImage("common/back.png");
   EXPECT_FALSE(good->isPlaceholder());
   EXPECT_EQ(good->size(), Size(70, 70));
+}
+
+TEST_F(Pictures, APictureOverTheBoundOrEndlessIsAPlaceholderAndSaysWhy) {
+  SceneManager::instance().textureCache().density();
+  const std::pair<std::string, const char*> cases[] = {
+      {sparseTemp("huge.png", kMaxPictureFileBytes + 1), "larger than the 1024 MiB"},
+      {endlessTemp("endless.png"), "missing or unreadable"},
+  };
+  for (const auto& [path, words] : cases) {
+    SCOPED_TRACE(path);
+    events.clear();
+    EXPECT_TRUE(Sprite::create(path)->texture()->isPlaceholder());
+    const auto logs = events.ofType("log");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].a.find(words), std::string::npos) << logs[0].a;
+  }
 }
 
 // Where pictures are evicted at scene changes, the pictures only the cache holds go (and a
@@ -272,7 +342,9 @@ class Sounds : public testing_support::EngineFixture {
 TEST_F(Sounds, BadSoundLogsOnceAndStaysSilent) {
   AudioEngine& audio = AudioEngine::instance();
   const std::string bad = writeTemp("bad.wav", wav(1, 8000, 8, 1000, 10));
-  for (const std::string& path : {bad, std::string("music/nothing.mp3")}) {
+  const std::string huge = sparseTemp("huge.wav", kMaxSoundFileBytes + 1);
+  for (const std::string& path :
+       {bad, std::string("music/nothing.mp3"), huge, endlessTemp("endless.mp3")}) {
     SCOPED_TRACE(path);
     events.clear();
     audio.playEffect(path.c_str());
@@ -300,9 +372,8 @@ bool isComing(const std::string& path) {
 
 TEST_F(Sounds, SoundOnItsWayIsLookedForAgainAndWaitingMusicStartsWhenItArrives) {
   AudioEngine& audio = AudioEngine::instance();
-  const std::string dir = testing::TempDir() + "/enginetest-" + std::to_string(getpid());
-  const std::string music = dir + "-late.mp3", effect = dir + "-late.wav",
-                    stopped = dir + "-stopped.mp3", replaced = dir + "-replaced.mp3";
+  const std::string music = tempPath("late.mp3"), effect = tempPath("late.wav"),
+                    stopped = tempPath("stopped.mp3"), replaced = tempPath("replaced.mp3");
   gComing = {music, effect, stopped, replaced};
   Resources::setComingCheck(&isComing);
   const Bytes sound = readResource("music/click.wav");
@@ -331,7 +402,6 @@ TEST_F(Sounds, SoundOnItsWayIsLookedForAgainAndWaitingMusicStartsWhenItArrives) 
   EXPECT_EQ(device.played, (std::vector<std::string>{"music music/backmusic.mp3"}));
 
   Resources::setComingCheck(nullptr);
-  for (const std::string& f : {music, effect, stopped, replaced}) std::remove(f.c_str());
 }
 
 }  // namespace

@@ -185,7 +185,9 @@ TEST(PictureMesh, EveryPictureOfTheGameIsCutSafely) {
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       if (entry.path().extension() != ".png") continue;
       std::vector<uint8_t> bytes, px;
-      ASSERT_TRUE(Resources::readFile(entry.path().string(), bytes)) << entry.path();
+      ASSERT_EQ(Resources::readFile(entry.path().string(), bytes, kMaxPictureFileBytes),
+                Resources::Read::Ok)
+          << entry.path();
       int w = 0, h = 0;
       ASSERT_TRUE(decodeImage(bytes.data(), bytes.size(), w, h, px)) << entry.path();
       std::vector<PicturePiece> pieces;

@@ -5,6 +5,7 @@ matter in the JSON Lines it prints. Usage: check_cli.py TESTHOST CASE"""
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -177,7 +178,7 @@ def case_refused_script_lines():
         check(line in r.err, f"{line!r}: the message does not quote the line", r.context())
         check(r.out == "", f"{line!r}: something ran before the error", r.context())
     # A binary or enormous line is quoted readably: control bytes escaped, the rest cut.
-    r = run(lead + "ta\x01p 1 2 " + "9" * 5000 + "\ndump\n")
+    r = run(lead + "ta\x01p 1 2 " + "9" * 4000 + "\ndump\n")
     check(r.code == 2 and r.out == "", "binary line refused", r.context())
     check("ta\\x01p" in r.err and "\x01" not in r.err, "control byte escaped", r.context())
     check(len(r.err) < 400, "long line cut in the message", r.context())
@@ -189,6 +190,45 @@ def case_refused_script_lines():
     r = ok("wait .5\r\nwait 1.\r\n\ttap\t-1.5  +2\r\ndown 0 0\nup 0 0\nshot my shot.PNG\n"
            "key back\n")
     check(r.of("end") and r.of("end")[0]["t"] == 1.5, "well-formed lines", r.context())
+
+
+def case_script_bounds():
+    # A script of the most bytes, its lines of the most bytes, runs; a byte more of either is
+    # refused before anything runs, and so is what has no end, from a file or from stdin.
+    head = "wait 0.1\ndump\n"
+    lines = ((1 << 20) - len(head)) // 4097  # comment lines of the most bytes, with their ends
+    full = head + ("#" * 4096 + "\n") * lines
+    full += "\n" * ((1 << 20) - len(full))
+    check(len(full) == 1 << 20, "fixture of the bound")
+    r = ok(full)
+    check([d["t"] for d in r.dumps()] == [0.1], "a script of the most bytes runs", r.context())
+    r = ok("wait 0.1" + " " * 4088 + "\r\ndump\n")
+    check(len(r.dumps()) == 1, "a line of the most bytes runs", r.context())
+    line_words = "longer than the 4096 bytes a line may hold"
+    size_words = "the script is longer than the 1 MiB a script may hold"
+    for what, script, stdin, words in (
+            ("a byte over the script", full + "\n", None, size_words),
+            ("a byte over a line", "wait 0.1" + " " * 4089 + "\ndump\n", None, line_words),
+            ("stdin over a line", None, "dump" + " " * 5000, line_words),
+            ("stdin over the script", None, "wait 0\n" * (150000 + 1), size_words)):
+        r = run(script, stdin=stdin)
+        check(r.code == 2 and r.out == "" and words in r.err, f"{what}: refused", r.context())
+        check(r.err.count("\n") == 1, f"{what}: one line of message", r.context())
+    r = run(script_path="/dev/zero")
+    check(r.code == 2 and r.out == "" and "script line 1:" in r.err and line_words in r.err,
+          "/dev/zero refused", r.context())
+    check(len(r.err) < 800, "/dev/zero: a short message", r.context())
+    # An input that never ends ('yes' into a pipe) is refused at the bound, not read on.
+    yes = subprocess.Popen(["yes", "wait 0"], stdout=subprocess.PIPE)
+    try:
+        p = subprocess.run([EXE, "--headless", "--no-java"], stdin=yes.stdout,
+                           capture_output=True, timeout=60)
+    finally:
+        yes.kill()
+        yes.wait()
+        yes.stdout.close()
+    check(p.returncode == 2 and p.stdout == b"" and size_words in p.stderr.decode(),
+          "an endless stdin refused", f"exit {p.returncode}: {p.stderr.decode()[:500]}")
 
 
 def case_launch_order():
@@ -418,4 +458,6 @@ if __name__ == "__main__":
     except Failure as e:
         print(f"FAILED {name}: {e}")
         sys.exit(1)
+    finally:
+        shutil.rmtree(TMP, ignore_errors=True)
     print(f"passed {name}")

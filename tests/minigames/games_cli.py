@@ -12,7 +12,6 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from hit_area import hit_area  # noqa: E402
@@ -53,10 +52,10 @@ def to_the_game(card, height):
 
 
 def run(script, screen):
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-        f.write(script)
+    # The script goes in on standard input: no file is left behind.
     p = subprocess.run([EXE, "--headless", "--no-java", "--seed", SEED, "--screen", screen,
-                        "--script", f.name], capture_output=True, timeout=120)
+                        "--script", "-"], input=script.encode(), capture_output=True,
+                       timeout=120)
     if p.returncode != 0:
         sys.exit(f"partygame exited {p.returncode}: {p.stderr.decode()[-2000:]}")
     return [json.loads(line) for line in p.stdout.decode().splitlines()]

@@ -23,12 +23,14 @@ def main():
              ["--monkey", "1e6"], ["--monkey", "99999999999999999999"],
              ["--monkey=", "--seed", "1"], ["--monkey", "10", "--script", script.name]]
     failed = []
-    for args in cases:
-        p = run(exe, ["--headless", "--no-java"] + args)
-        if p.returncode != 2 or "--monkey" not in p.stderr or p.stdout:
-            failed.append(f"{args}: exit {p.returncode}, stderr {p.stderr!r}, "
-                          f"stdout {p.stdout[:200]!r}")
-    os.unlink(script.name)
+    try:
+        for args in cases:
+            p = run(exe, ["--headless", "--no-java"] + args)
+            if p.returncode != 2 or "--monkey" not in p.stderr or p.stdout:
+                failed.append(f"{args}: exit {p.returncode}, stderr {p.stderr!r}, "
+                              f"stdout {p.stdout[:200]!r}")
+    finally:
+        os.unlink(script.name)
 
     p = run(game, ["--headless", "--no-java", "--monkey", "10", "--seed", "1"])
     if p.returncode != 2 or "--monkey" not in p.stderr or "partygame-dev" not in p.stderr \

@@ -7,7 +7,6 @@ sounds and scene changes on the way in the JSON Lines it prints."""
 import json
 import subprocess
 import sys
-import tempfile
 
 EXE, SCREEN, GAME_TAG = sys.argv[1], sys.argv[2], int(sys.argv[3])
 W = 540
@@ -43,10 +42,10 @@ script = ["dump", "wait 1", "dump", "wait 1", "dump",
 script += ["tap %s %s" % SAFE_PLUS] * 12 + ["tap %s %s" % HAZARD_PLUS] * 8
 script += ["dump", "tap %s %s" % HAZARD_PLUS, "tap %s %s" % SAFE_MINUS, "dump",
            "tap %s %s" % OK, "wait 1.1", "dump"]
-with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-    f.write("\n".join(script) + "\n")
+# The script goes in on standard input: no file is left behind.
 run = subprocess.run([EXE, "--headless", "--no-java", "--seed", "7", "--screen", SCREEN,
-                      "--script", f.name], capture_output=True, text=True, timeout=100)
+                      "--script", "-"], input="\n".join(script) + "\n", capture_output=True,
+                     text=True, timeout=100)
 if run.returncode != 0:
     sys.exit(f"exit {run.returncode}\n{run.stderr}")
 lines = [json.loads(l) for l in run.stdout.splitlines()]

@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { child, Game, phone, PAGE_DIR, PHONE, screenOf, serve, setHidden, SURROUND } from './support.mjs';
+import { GAMES, toTheGame, untilButton, untilDump, untilInput } from './flow.mjs';
+import { child, displayFrames, Game, phone, PAGE_DIR, PHONE, screenOf, serve, setHidden, SURROUND } from './support.mjs';
 
 let server;
 before(async () => {
@@ -15,17 +16,13 @@ after(async () => { await server.close(); });
 
 const audioState = (g) => g.page.evaluate(() => partyPage.audioContext && partyPage.audioContext.state);
 
+const BACK = /^common\/back(_2)?\.png$/, START = /^main\/start_\d\.png$/;
+
+// To a radish game of one safe radish and one fish, its play begun.
 async function toRadishes(g) {
-  const { h } = (await g.geometry()).design;
-  await g.tap(270, Math.floor(h / 3));
-  await g.untilScene('GameScene');
-  await g.wait(1.2);
-  await g.tap(405 - 20, Math.floor((h - 150) / 4) * 3 - 10);
-  await g.wait(1.2);
-  await g.tap(290, Math.floor(h / 2) + 95);
-  await g.tap(290, Math.floor(h / 2) - 65);
-  await g.tap(210, Math.floor(h / 2) - 140);
+  await toTheGame(g, GAMES.radish.card, 1, 1);
   await g.untilScene('RadishScene');
+  await untilDump(g, 'play on', (d) => Number(screenOf(d).fields.playState) === 1);
 }
 
 describe('the phone around the game', { concurrency: true }, () => {
@@ -49,13 +46,13 @@ describe('the phone around the game', { concurrency: true }, () => {
         (await g.pageState()).events.some((e) => e.kind === 'music' && e.path === 'music/backmusic.mp3'));
 
       await toRadishes(g);
-      await g.wait(4.5);  // the fade and the Ready and Start banners: then the skies drift
       // Hidden: the frame loop stops (the rear sky, which always drifts, stays put) and so
-      // does the sound; shown again, both go on.
+      // does the sound; shown again, both go on. The browser goes on showing frames of the
+      // page, in each of which the sky would have drifted.
       const rearSky = async () => child(screenOf(await g.dump()), 39).position;
       await setHidden(page, true);
       const held = await rearSky();
-      await page.waitForTimeout(800);
+      await displayFrames(page, 30);
       assert.deepEqual(await rearSky(), held, 'nothing moves in the background');
       await g.until('audio suspended', async () => (await audioState(g)) === 'suspended');
       await setHidden(page, false);
@@ -66,9 +63,10 @@ describe('the phone around the game', { concurrency: true }, () => {
       // Turned to landscape: the design size of the launch stays and the picture stands in
       // the surround, as in a desktop window.
       await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
-      await g.wait(0.2);
+      const turned = { w: Math.round(PHONE.height * PHONE.dpr), h: Math.round(PHONE.width * PHONE.dpr) };
+      await g.until('the canvas turned', async () => (await g.geometry()).canvas.w === turned.w);
       const { design, canvas } = await g.geometry();
-      assert.deepEqual(canvas, { w: Math.round(PHONE.height * PHONE.dpr), h: Math.round(PHONE.width * PHONE.dpr) });
+      assert.deepEqual(canvas, turned);
       assert.equal(design.h, h);
       assert.deepEqual(screenOf(await g.dump()).fields.winHeight, h);
       const png = PNG.read(await page.screenshot());
@@ -85,13 +83,13 @@ describe('the phone around the game', { concurrency: true }, () => {
       assert.equal(await page.evaluate(() => history.length), length);
       assert.equal(screenOf(await g.dump()).class, 'RadishScene');
       // The game's own back button, through the letterbox of the turned phone.
-      await g.tap(495, h - 45);
+      await g.tap(...(await untilButton(g, BACK)).at);
       await g.until('the choice screen', () => g.scenes().filter((s) => s === 'GameScene').length === 2);
       await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
 
       // Escape on the choice screen ends the app: the page leaves its entries and the
       // browser is back where the player came from.
-      await g.wait(1.2);
+      await untilInput(g, 'GameScene');
       await page.keyboard.press('Escape');
       await page.waitForURL(/start\.html$/);
       assert.deepEqual(g.of('end').length, 1);
@@ -107,6 +105,10 @@ describe('the phone around the game', { concurrency: true }, () => {
       const g = await Game.open(ctx, server.url + '?log=1');
       await g.untilScene('HelloWorld');
       const cdp = await ctx.newCDPSession(g.page);
+      await g.page.evaluate(() => {
+        window.touchEnds = 0;
+        document.addEventListener('touchend', () => window.touchEnds++, { capture: true });
+      });
       // A finger dragged up the screen, then two quick taps on the sky.
       for (let y = 800; y >= 200; y -= 100) {
         await cdp.send('Input.dispatchTouchEvent', {
@@ -115,7 +117,9 @@ describe('the phone around the game', { concurrency: true }, () => {
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
       await g.page.touchscreen.tap(200, 100);
       await g.page.touchscreen.tap(200, 100);
-      await g.page.waitForTimeout(400);
+      // The page has had the three touches, and frames enough to scroll or zoom after them.
+      await g.page.waitForFunction(() => window.touchEnds === 3);
+      await displayFrames(g.page, 20);
       const view = await g.page.evaluate(() => ({
         scroll: [window.scrollX, window.scrollY], scale: window.visualViewport.scale,
         select: getComputedStyle(document.body).userSelect, touch: getComputedStyle(document.getElementById('canvas')).touchAction,
@@ -133,8 +137,7 @@ describe('the phone around the game', { concurrency: true }, () => {
     try {
       const g = await Game.open(desk, server.url + '?log=1');
       await g.untilScene('HelloWorld');
-      const { h } = (await g.geometry()).design;
-      const start = await g.toPage(270, Math.floor(h / 3));
+      const start = await g.toPage(...(await untilButton(g, START)).at);
       await g.page.mouse.click(start.x, start.y);
       await g.untilScene('GameScene');
     } finally {
@@ -166,8 +169,7 @@ describe('the phone around the game', { concurrency: true }, () => {
         const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor.match(/\d+/g).map(Number));
         assert.deepEqual(png.pixel(100, 20).slice(0, 3), bg);
         assert.deepEqual(png.pixel(100, png.height - 20).slice(0, 3), bg);
-        const { h } = (await g.geometry()).design;
-        const start = await g.toPage(270, Math.floor(h / 3));
+        const start = await g.toPage(...(await untilButton(g, START)).at);
         if (by === 'touch') await page.touchscreen.tap(start.x, start.y);
         else await page.mouse.click(start.x, start.y);
         await g.untilScene('GameScene');
@@ -184,8 +186,9 @@ describe('the phone around the game', { concurrency: true }, () => {
       const said = {};
       for (const address of ['', '?log=1']) {
         const g = await Game.open(ctx, server.url + address);
+        // The engine's first lines come before its first frame; some frames on, they are out.
         await g.page.waitForFunction(() => partyPage.timing.firstFrame);
-        await g.page.waitForTimeout(500);
+        await g.frames(10);
         // The engine's own lines ("D/tag: text") and the JSON lines; the browser says its own.
         said[address] = g.warnings.filter((w) => /^[A-Z]\//.test(w)).concat(g.lines.map((l) => l.type));
         await g.page.close();

@@ -21,46 +21,63 @@ function miniBrowser() {
   throw new Error('no MiniBrowser in /usr/lib/*/webkit2gtk-4.1 (Debian package libwebkit2gtk-4.1-0, which webkit2gtk-driver brings)');
 }
 
-// A started child that a test owns: stopped by its process id when the test is done.
+// A started child that a test owns, in a process group of its own so that what it starts in
+// turn (WebKitWebDriver's MiniBrowser) ends with it: stopped by the group's id when the test
+// is done, killed outright if it does not end within a few seconds.
 function child(command, args, options) {
-  const p = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'], ...options });
+  const p = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true, ...options });
   let said = '';
-  p.stderr.on('data', (d) => { said = (said + d).slice(-2000); });
+  if (p.stderr) p.stderr.on('data', (d) => { said = (said + d).slice(-2000); });
+  p.on('error', (e) => { said += `\n${command}: ${e.message}`; });
   p.said = () => said;
-  p.stop = () => new Promise((done) => {
-    if (p.exitCode !== null || p.signalCode !== null) { done(); return; }
-    p.once('exit', () => done());
-    p.kill('SIGTERM');
-  });
+  p.stop = () => stopGroup(p);
   return p;
 }
 
+function stopGroup(p) {
+  return new Promise((done) => {
+    const signal = (s) => { try { process.kill(-p.pid, s); } catch { /* the group is gone */ } };
+    if (p.pid === undefined) { done(); return; }
+    if (p.exitCode !== null || p.signalCode !== null) { signal('SIGKILL'); done(); return; }
+    const late = setTimeout(() => signal('SIGKILL'), 5000);
+    p.once('exit', () => { clearTimeout(late); signal('SIGKILL'); done(); });
+    signal('SIGTERM');
+  });
+}
+
 // An X display and a sound server of its own. Firefox starts Web Audio only with a sound
-// device (PulseAudio's null sink), and WebKit plays through GStreamer to the same sink.
+// device (PulseAudio's null sink), and WebKit plays through GStreamer to the same sink. What
+// was started is stopped again when a step fails on the way.
 export async function desktop() {
   const dir = mkdtempSync(join(tmpdir(), 'partygame-desktop-'));
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  const display = await new Promise((resolve, reject) => {
-    xvfb.once('error', reject);
-    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})`)));
-    xvfb.stdio[3].once('data', (d) => resolve(':' + String(d).trim()));
-  });
-  const socket = join(dir, 'pulse');
-  const pulse = child('pulseaudio', [
-    '-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '--disable-shm',
-    '-L', 'module-null-sink', '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-  ], { env: { ...process.env, HOME: dir, PULSE_RUNTIME_PATH: dir, XDG_RUNTIME_DIR: dir } });
-  for (let i = 0; i < 100 && !existsSync(socket); i++) await sleep(50);
-  const env = { ...process.env, DISPLAY: display, PULSE_SERVER: `unix:${socket}`, XDG_RUNTIME_DIR: dir };
-  return {
-    env,
-    async close() {
-      await pulse.stop();
-      xvfb.kill('SIGTERM');
-      rmSync(dir, { recursive: true, force: true });
-    },
+  const started = [];
+  const close = async () => {
+    for (const p of started.reverse()) await p.stop();
+    rmSync(dir, { recursive: true, force: true });
   };
+  try {
+    const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    started.push(xvfb);
+    const display = await new Promise((resolve, reject) => {
+      xvfb.once('error', reject);
+      xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})`)));
+      xvfb.stdio[3].once('data', (d) => resolve(':' + String(d).trim()));
+    });
+    const socket = join(dir, 'pulse');
+    const pulse = child('pulseaudio', [
+      '-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '--disable-shm',
+      '-L', 'module-null-sink', '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+    ], { env: { ...process.env, HOME: dir, PULSE_RUNTIME_PATH: dir, XDG_RUNTIME_DIR: dir } });
+    started.push(pulse);
+    for (let i = 0; i < 100 && !existsSync(socket); i++) await sleep(50);
+    if (!existsSync(socket)) throw new Error(`PulseAudio did not start: ${pulse.said()}`);
+    const env = { ...process.env, DISPLAY: display, PULSE_SERVER: `unix:${socket}`, XDG_RUNTIME_DIR: dir };
+    return { env, close };
+  } catch (e) {
+    await close();
+    throw e;
+  }
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -69,11 +86,17 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // desktop Firefox would let it start at once).
 export async function firefox(desk, size) {
   const profile = mkdtempSync(join(tmpdir(), 'partygame-firefox-'));
-  const browser = await puppeteer.launch({
-    browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: false, env: desk.env,
-    userDataDir: profile,
-    extraPrefsFirefox: { 'media.autoplay.block-webaudio': true, 'media.autoplay.default': 1 },
-  });
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: false, env: desk.env,
+      userDataDir: profile,
+      extraPrefsFirefox: { 'media.autoplay.block-webaudio': true, 'media.autoplay.default': 1 },
+    });
+  } catch (e) {
+    rmSync(profile, { recursive: true, force: true });
+    throw e;
+  }
   return {
     name: 'firefox',
     touch: true,
@@ -106,29 +129,39 @@ export async function webkit(desk, size) {
   const port = await freePort();
   const driverProcess = child('WebKitWebDriver', [`--port=${port}`], { env: desk.env });
   let driver;
-  for (let i = 0; ; i++) {
-    try {
-      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
-        browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] },
-      }).build();
-      break;
-    } catch (e) {
-      if (i > 40) throw new Error(`WebKitWebDriver did not start: ${e.message}; ${driverProcess.said()}`);
-      await sleep(250);
-    }
-  }
-  const page = new WebDriverPage(driver);
-  await page.setViewport(size);
-  return {
-    name: 'webkit',
-    touch: false,
-    async newPage() { return page; },
-    async close() {
-      await driver.quit().catch(() => {});
-      await driverProcess.stop();
-    },
+  // The driver and its browser are ended on every way out: a driver that never answers, or
+  // a window that cannot be sized, leaves nothing running.
+  const close = async () => {
+    if (driver) await driver.quit().catch(() => {});
+    await driverProcess.stop();
   };
+  try {
+    for (let i = 0; ; i++) {
+      try {
+        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+          browserName: 'MiniBrowser',
+          'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] },
+        }).build();
+        break;
+      } catch (e) {
+        if (i > 40 || driverProcess.exitCode !== null) {
+          throw new Error(`WebKitWebDriver did not start: ${e.message}; ${driverProcess.said()}`);
+        }
+        await sleep(250);
+      }
+    }
+    const page = new WebDriverPage(driver);
+    await page.setViewport(size);
+    return {
+      name: 'webkit',
+      touch: false,
+      async newPage() { return page; },
+      close,
+    };
+  } catch (e) {
+    await close();
+    throw e;
+  }
 }
 
 class WebDriverPage extends EventEmitter {

@@ -3,9 +3,12 @@
 // with its sounds, the back key behaves, and a script prints the same lines as headless. It
 // asserts only what holds on any stage and window size.
 import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { desktop, firefox, webkit } from './engines.mjs';
-import { GAMES, HAZARDS, PARITY_SCRIPT, playToGameOver, SAFE, sharedLines, toTheGame } from './flow.mjs';
+import { GAMES, HAZARDS, PARITY_SCRIPT, playToGameOver, SAFE, sharedLines, toTheGame, untilButton, untilInput } from './flow.mjs';
 import { PNG } from './png.mjs';
 import { Game, headless, PAGE_DIR, screenOf, serve } from './support.mjs';
 
@@ -99,8 +102,10 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
         assert.equal(sounds.filter((p) => p === path).length, count, `${path} in ${sounds}`);
       }
       assert.equal(sounds.filter((p) => p === 'music/gameover.mp3').length, 1);
-      // Every sound asked for after the first gesture started in Web Audio.
-      await g.wait(0.5);
+      // Every sound asked for after the first gesture started in Web Audio, the last of them
+      // game over's.
+      await g.until('game over\'s sound at the page', async () => (await g.pageState()).events.some(
+        (e) => e.kind === 'effect' && e.path === 'music/gameover.mp3'));
       const events = (await g.pageState()).events;
       const unlock = events.findIndex((e) => e.kind === 'unlock');
       const asked = events.slice(unlock + 1).filter((e) => e.kind === 'asked');
@@ -119,17 +124,16 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       await page.goto(server.url + '?log=1');
       await g.untilScene('HelloWorld');
       await toTheGame(g, GAMES.radish.card);
-      await g.untilScene('RadishScene');
-      await g.wait(1);
+      await untilInput(g, 'RadishScene');
       await page.evaluate(() => history.back());
       await g.until('the game\'s entry put back', () => page.evaluate(() => history.state && history.state.party === 'game'));
-      await g.wait(0.5);
+      // The engine has had frames enough to act on the key, and stays on the game.
+      await g.frames(10);
       assert.equal(screenOf(await g.dump()).class, 'RadishScene');
       // The game's own back button leads to the choice screen, where back ends the app.
-      const { h } = (await g.geometry()).design;
-      await g.tap(495, h - 45);
+      await g.tap(...(await untilButton(g, /^common\/back(_2)?\.png$/)).at);
       await g.until('the choice screen', () => g.scenes().filter((s) => s === 'GameScene').length === 2);
-      await g.wait(1.2);
+      await untilInput(g, 'GameScene');
       await page.evaluate(() => history.back());
       // Only an app that ended leaves its entries: the browser is back where it came from.
       // (Firefox's driver keeps the old address after a history step: the page is asked.)
@@ -149,3 +153,26 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
   });
 }
 
+
+// A process that has ended: gone, or a zombie no one has reaped yet.
+function ended(pid) {
+  const stat = `/proc/${pid}/stat`;
+  return !existsSync(stat) || / Z /.test(readFileSync(stat, 'utf8').replace(/^.*\)/, ''));
+}
+
+test('a WebKitWebDriver that never answers is ended, with what it started', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'partygame-driver-'));
+  try {
+    // A driver that starts a child of its own and listens on nothing.
+    const pids = join(dir, 'pids');
+    writeFileSync(join(dir, 'WebKitWebDriver'), `#!/bin/sh\nsleep 600 &\necho $$ $! > ${pids}\nwait\n`,
+                  { mode: 0o755 });
+    const desk = { env: { ...process.env, PATH: `${dir}:${process.env.PATH}` } };
+    await assert.rejects(webkit(desk, WINDOW), /WebKitWebDriver did not start/);
+    const started = readFileSync(pids, 'utf8').trim().split(' ').map(Number);
+    assert.equal(started.length, 2);
+    for (const pid of started) assert.ok(ended(pid), `process ${pid} still runs`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -61,7 +61,7 @@ describe('a start that fails says so on the page', { concurrency: 2 }, () => {
         assert.match(what, typeof words === 'function' ? words() : words);
         assert.match(tryThis, /reload|another browser|Check the script|Mend that line/i);
         // Past the moment a slow start shows its bar, no bar stands.
-        await g.page.waitForTimeout(800);
+        await g.page.waitForFunction(() => partyPage.timing.slow);
         assert.equal(await g.page.locator('#progress').isVisible(), false, 'no bar');
         assert.ok(g.warnings.some((w) => w.startsWith('E/web: ' + what)), `the console has it: ${g.warnings}`);
         assert.deepEqual(g.scenes(), [], 'no game under the message');

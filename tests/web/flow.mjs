@@ -1,23 +1,75 @@
 // The way through the game by touch that the play tests and the browser figures share: the
-// title, the choice, the count panel, and where a finger finds each item of a game.
-import { child, screenOf } from './support.mjs';
+// title, the choice, the count panel, and where a finger finds each item of a game. Every
+// button is touched where the dump shows it, once nothing moves it; every touch is followed
+// by a wait on the dump for what it does.
+import { buttonsOf, child, moving, screenOf } from './support.mjs';
 
 export const SAFE = 3, HAZARDS = 2, N = SAFE + HAZARDS;
 
-// card on the choice screen; the tag of the first item's sprite; how long a touch keeps the
-// field moving, after a safe and after a bad find (a radish rises for 1 s, a safe bone goes
-// down with the cat within 1 s and a bad one spins for 1 s and flies off for another, a dart
-// blocks touches for 0.7 s), with a margin for a frame's lateness; the sounds of a safe and a
-// bad find.
+// card on the choice screen and its picture; the tag of the first item's sprite; the field
+// that lists the items revealed; the sounds of a safe and a bad find.
 export const GAMES = {
-  egg: { cls: 'EggScene', card: 0, tag: 1, settle: [0.8, 0.8], sounds: [['music/eggbreak.wav', HAZARDS]] },
-  radish: { cls: 'RadishScene', card: 1, tag: 2, settle: [1.2, 1.2],
+  egg: { cls: 'EggScene', card: 0, tag: 1, revealed: 'openedEggs', sounds: [['music/eggbreak.wav', HAZARDS]] },
+  radish: { cls: 'RadishScene', card: 1, tag: 2, revealed: 'pulledRadishes',
             sounds: [['music/right.wav', SAFE], ['music/wrong.wav', HAZARDS]] },
-  dog: { cls: 'DogScene', card: 2, tag: 1, settle: [1.2, 2.2],
+  dog: { cls: 'DogScene', card: 2, tag: 1, revealed: 'takenBones',
          sounds: [['music/cat.mov', SAFE], ['music/dogbark.wav', HAZARDS]] },
-  balloon: { cls: 'BalloonScene', card: 3, tag: 0, settle: [1.0, 1.0],
+  balloon: { cls: 'BalloonScene', card: 3, tag: 0, revealed: 'poppedBalloons',
              sounds: [['music/dart.wav', N], ['music/balloon.wav', SAFE], ['music/pop.wav', HAZARDS]] },
 };
+const CARDS = [/^game\/egg_\d\.png$/, /^game\/radish_\d\.png$/, /^game\/dog_\d\.png$/, /^game\/balloon_\d\.png$/];
+
+// A fresh dump each time until `ready` holds for it; that dump. A wait that times out says
+// what `explain` makes of the last dump.
+export async function untilDump(g, what, ready, explain = () => '') {
+  let last;
+  try {
+    await g.until(what, async () => ready(last = await g.dump()));
+  } catch (e) {
+    e.message = `${explain(last)}\n${e.message}`;
+    throw e;
+  }
+  return last;
+}
+
+// The buttons showing a picture, once there are `count` of them, enabled, and nothing moves
+// them (a panel that grows, a menu that fades in): where they stand, the highest first.
+export async function untilButtons(g, picture, count = 1) {
+  const { design } = await g.geometry();
+  let found;
+  await untilDump(g, `${count} still button(s) ${picture}`, (d) => {
+    found = buttonsOf(d, design, picture);
+    return found.length >= count && found.every((b) => b.node.enabled && !moving(b.node, b.parents));
+  });
+  return found;
+}
+export const untilButton = async (g, picture) => (await untilButtons(g, picture))[0];
+
+// The screen's fade has ended, from which it takes input (the engine's debug line).
+export function untilInput(g, screen) {
+  const fades = () => g.of('scene').filter((l) => l.screen === screen && l.transition === 'fade').length;
+  const ended = () => g.warnings.filter((w) => w.endsWith(`fade into ${screen} ended`)).length;
+  return g.until(`input on ${screen}`, () => fades() > 0 && ended() >= fades());
+}
+
+// The play at rest: no action on the scene, its screen layer (the shake), an item or what a
+// touch put up (the cat, a burst, the game over); the skies, the dog's head and the dart,
+// which have tags of their own, may move on. `more` holds for the screen layer too. The dump.
+export function atRest(g, game, what = 'the play at rest', more = () => true) {
+  return untilDump(g, what, (d) => {
+    const layer = screenOf(d);
+    const first = GAMES[game].tag, count = layer.fields.safeCount + layer.fields.hazardCount;
+    const ours = (c) => c.tag === undefined || (c.tag >= first && c.tag < first + count);
+    return !d.scene.actions && !layer.actions && layer.children.every((c) => !c.actions || !ours(c)) &&
+           more(layer);
+  }, (d) => {
+    const layer = screenOf(d);
+    const busy = [d.scene, layer, ...layer.children].filter((c) => c.actions)
+        .map((c) => `${c.kind} ${c.tag ?? ''} ${c.texture ?? c.class ?? ''}: ${c.actions}`);
+    return `${GAMES[game].revealed} ${JSON.stringify(layer.fields[GAMES[game].revealed])}, ` +
+           `playState ${layer.fields.playState}; moving: ${busy.join(', ')}`;
+  });
+}
 
 // Where a finger finds item i: the item's hit area where its sprite stands now (100 x 200
 // round its centre, a bone's box round its turned picture).
@@ -35,14 +87,10 @@ export function areas(game, layer, n = N) {
   }
   return boxes;
 }
-// The back button's area, 70 x 70 round its place: a touch that begins there goes to it.
-export function backArea(layer) {
-  const button = layer.children.filter((c) => c.kind === 'menu').flatMap((m) => m.children)
-      .find((b) => /common\/back(_2)?\.png$/.test(b.image || ''));
-  const [x, y] = button.position;
-  return [x - 35, y - 35, x + 35, y + 35];
+// The back button's area, where the dump shows it: a touch that begins there goes to it.
+export function backArea(dump, design) {
+  return buttonsOf(dump, design, /^common\/back(_2)?\.png$/)[0].box;
 }
-
 // Where a finger touches item i, in the games' own terms: the topmost area under the point
 // takes the touch, so the point is one of item i's own, under no later item and off the back
 // button. An item with no such point (a hidden item that revealed ones lie over whole) is
@@ -85,26 +133,27 @@ export function touchPoint(boxes, i, design, { revealed = [], back, through = fa
 // items are known, before any touch (a test looks at the play there, or touches some itself,
 // and returns how many of the items in order it has touched); `each` after every touch.
 export async function playOut(g, game, { first, each } = {}) {
-  await g.wait(3.6);  // Ready and Start have passed: play is on
-  const layer = screenOf(await g.dump());
-  const order = layer.fields.drawOrder;
   const { design } = await g.geometry();
+  // Ready and Start have passed: play is on.
+  const layer = screenOf(await untilDump(g, 'play on', (d) => Number(screenOf(d).fields.playState) === 1));
+  const order = layer.fields.drawOrder;
   const safe = [...Array(N).keys()].filter((i) => order[i] <= SAFE);
   const hazards = [...Array(N).keys()].filter((i) => order[i] > SAFE);
   const items = safe.concat(hazards);
-  const settle = GAMES[game].settle;
+  const revealed = (l) => l.fields[GAMES[game].revealed].length;
   const done = first ? await first({ layer, boxes: areas(game, layer), design, safe, hazards }) : 0;
-  if (done) await g.wait(settle[0]);
+  let now = await atRest(g, game, `${done} touched`, (l) => revealed(l) >= done);
   for (const [k, i] of items.entries()) {
     if (k < done) continue;
-    const now = screenOf(await g.dump());
-    await g.tap(...touchPoint(areas(game, now), i, design,
-                              { revealed: items.slice(0, k), back: backArea(now), through: game !== 'dog' }));
-    await g.wait(settle[order[i] <= SAFE ? 0 : 1]);
+    await g.tap(...touchPoint(areas(game, screenOf(now)), i, design,
+                              { revealed: items.slice(0, k), back: backArea(now, design),
+                                through: game !== 'dog' }));
+    now = await atRest(g, game, `item ${i} revealed and still`, (l) => revealed(l) > k);
     if (each) await each();
   }
-  await g.wait(3.2);
-  return { layer, ended: screenOf(await g.dump()), items };
+  // Game over, its buttons up.
+  await untilButton(g, /^common\/home(_2)?\.png$/);
+  return { layer, ended: screenOf(await atRest(g, game, 'game over at rest')), items };
 }
 
 // One game played out from its first screen until game over, then home, back to the choice
@@ -114,33 +163,29 @@ export async function playToGameOver(g, name, { atGameOver, each } = {}) {
   await g.untilScene(GAMES[name].cls);
   const { ended } = await playOut(g, name, { each });
   if (atGameOver) await atGameOver();
-  const { design } = await g.geometry();
   const choices = g.scenes().filter((s) => s === 'GameScene').length;
-  await g.tap(330, Math.floor(design.h / 2) - 130);  // home
+  await g.tap(...(await untilButton(g, /^common\/home(_2)?\.png$/)).at);
   await g.until('the choice screen again', () => g.scenes().filter((s) => s === 'GameScene').length > choices);
   return ended;
 }
 
 // Title -> game choice -> a card -> panel: SAFE and HAZARDS -> OK, all by touch.
 export async function toTheGame(g, card, safe = SAFE, hazards = HAZARDS) {
-  const { h } = (await g.geometry()).design;
-  await g.tap(270, Math.floor(h / 3));
+  await g.tap(...(await untilButton(g, /^main\/start_\d\.png$/)).at);
   await g.untilScene('GameScene');
   await fromChoice(g, card, safe, hazards);
 }
 
-// From the choice screen as it appears (its fade still running) to a game's OK.
+// From the choice screen as it appears (its fade still running) to a game's OK: each button
+// touched where it stands once the screen takes input and the panel has grown.
 export async function fromChoice(g, card, safe = SAFE, hazards = HAZARDS) {
-  const { h } = (await g.geometry()).design;
-  const upper = Math.floor((h - 150) / 4) * 3 - 10, lower = Math.floor((h - 150) / 4) + 60;
-  const cards = [[135 + 20, upper], [405 - 20, upper], [135 + 20, lower], [405 - 20, lower]];
-  await g.wait(1.2);
-  await g.tap(...cards[card]);
-  await g.wait(1.2);
-  const cy = Math.floor(h / 2);
-  for (let i = 0; i < safe; i++) await g.tap(290, cy + 95);
-  for (let i = 0; i < hazards; i++) await g.tap(290, cy - 65);
-  await g.tap(210, cy - 140);
+  await untilInput(g, 'GameScene');
+  await g.tap(...(await untilButton(g, CARDS[card])).at);
+  // The two plus buttons: the safe count's row above the hazards'.
+  const [safePlus, hazardPlus] = await untilButtons(g, /^number\/plus(_2)?\.png$/, 2);
+  for (let i = 0; i < safe; i++) await g.tap(...safePlus.at);
+  for (let i = 0; i < hazards; i++) await g.tap(...hazardPlus.at);
+  await g.tap(...(await untilButton(g, /^number\/ok(_\d)?\.png$/)).at);
 }
 
 // The script that every browser engine plays beside headless with one seed: through the

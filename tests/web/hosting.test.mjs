@@ -125,7 +125,9 @@ describe('hosting', { concurrency: true }, () => {
       for (const path of ['games/party/', 'games/party2/']) {
         const g = await Game.open(ctx, server.url + path + '?log=1');
         await g.untilScene('HelloWorld');
-        await g.wait(0.5);
+        // Every file of the copy is in, and the engine has had frames to take them.
+        await g.until('every file in', () => g.page.evaluate(() => partyPage.filesPending() === 0));
+        await g.frames(2);
         assert.deepEqual(g.of('log').filter((l) => l.priority >= 5), [], `${path}: every file there offline`);
         assert.deepEqual(g.errors, []);
         await g.page.close();

@@ -10,7 +10,8 @@ import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { Game, headless, phone, PAGE_DIR, serve } from './support.mjs';
+import { untilInput } from './flow.mjs';
+import { buttonsOf, Game, headless, phone, PAGE_DIR, serve } from './support.mjs';
 
 let server;
 before(async () => { server = await serve(PAGE_DIR); });
@@ -35,8 +36,9 @@ describe('loading', { concurrency: false }, () => {
       const early = await g.pageState();
       assert.ok(early.filesLeft > 0, 'the title is up while the rest is on its way');
       await g.page.waitForFunction(() => partyPage.timing.firstFrame);
-      const { h } = (await g.geometry()).design;
-      await g.tap(270, Math.floor(h / 3));  // start: the choice screen needs game/
+      const { design } = await g.geometry();
+      // Start, where the title's first dump shows it: the choice screen needs game/.
+      await g.tap(...buttonsOf(await g.dump(), design, /^main\/start_\d\.png$/)[0].at);
       await g.page.locator('#progress').waitFor({ state: 'visible' });
       assert.deepEqual(g.scenes(), ['HelloWorld'], 'the touch waits');
       await g.untilScene('GameScene');
@@ -45,7 +47,7 @@ describe('loading', { concurrency: false }, () => {
                 'the touch went in once the choice screen\'s pictures were in');
       assert.equal(await g.page.locator('#progress').isVisible(), false);
       // Everything the choice screen shows was there: no placeholder, no missing file.
-      await g.wait(1.2);
+      await untilInput(g, 'GameScene');
       assert.deepEqual(g.of('log').filter((l) => l.priority >= 5), []);
     } finally {
       server.delay = () => 0;

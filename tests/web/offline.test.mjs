@@ -3,6 +3,7 @@
 // a second one plays with the server gone.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { GAMES, toTheGame } from './flow.mjs';
 import { Game, phone, PAGE_DIR, serve } from './support.mjs';
 
 let server;
@@ -45,13 +46,7 @@ test('installable, and a second visit plays the title and a game with the networ
     const again = new Game(first.page);
     await first.page.reload();
     await again.untilScene('HelloWorld');
-    const { h } = (await again.geometry()).design;
-    await again.tap(270, Math.floor(h / 3));
-    await again.untilScene('GameScene');
-    await again.wait(1.2);
-    await again.tap(385, Math.floor((h - 150) / 4) * 3 - 10);  // the radish card
-    await again.wait(1.2);
-    await again.tap(210, Math.floor(h / 2) - 140);  // OK with no items: the game still runs
+    await toTheGame(again, GAMES.radish.card, 0, 0);  // OK with no items: the game still runs
     await again.untilScene('RadishScene');
     await again.wait(1);
     const dump = await again.dump();

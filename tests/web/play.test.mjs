@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { GAMES, HAZARDS, playOut, SAFE, toTheGame, touchPoint } from './flow.mjs';
+import { GAMES, HAZARDS, playOut, SAFE, toTheGame, touchPoint, untilButton } from './flow.mjs';
 import { Game, menuWith, phone, PAGE_DIR, screenOf, serve } from './support.mjs';
 
 let server;
@@ -119,7 +119,7 @@ describe('played by touch on a phone', { concurrency: true }, () => {
         assert.notDeepEqual(mid, midPlay, 'the game-over picture covers the middle');
 
         // Home leads back to the choice screen.
-        await g.tap(330, Math.floor(h / 2) - 130);
+        await g.tap(...(await untilButton(g, /^common\/home(_2)?\.png$/)).at);
         await g.until('the choice screen again', () => g.scenes().filter((s) => s === 'GameScene').length === 2);
         assert.deepEqual(g.errors, []);
       } finally {

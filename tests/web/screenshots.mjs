@@ -3,6 +3,7 @@
 // 1280 x 800 window, where the game stands on its portrait stage.
 //   node tests/web/screenshots.mjs [OUT_DIR]   (after `make web`; default docs/screenshots)
 import { join, resolve } from 'node:path';
+import { GAMES, toTheGame } from './flow.mjs';
 import { Game, phone, PAGE_DIR, serve } from './support.mjs';
 
 const out = resolve(process.argv[2] || join(import.meta.dirname, '../../docs/screenshots'));
@@ -13,15 +14,7 @@ try {
   await g.untilScene('HelloWorld');
   await g.wait(3);
   await g.page.screenshot({ path: join(out, 'web_phone_title.png'), scale: 'css' });
-  const { h } = (await g.geometry()).design;
-  await g.tap(270, Math.floor(h / 3));
-  await g.untilScene('GameScene');
-  await g.wait(1.2);
-  await g.tap(385, Math.floor((h - 150) / 4) * 3 - 10);
-  await g.wait(1.2);
-  for (let i = 0; i < 6; i++) await g.tap(290, Math.floor(h / 2) + 95);
-  for (let i = 0; i < 2; i++) await g.tap(290, Math.floor(h / 2) - 65);
-  await g.tap(210, Math.floor(h / 2) - 140);
+  await toTheGame(g, GAMES.radish.card, 6, 2);
   await g.untilScene('RadishScene');
   await g.wait(4.5);
   await g.page.screenshot({ path: join(out, 'web_phone_radish.png'), scale: 'css' });

@@ -7,7 +7,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { fromChoice, GAMES, HAZARDS, playToGameOver, toTheGame } from './flow.mjs';
+import { fromChoice, GAMES, HAZARDS, playToGameOver, toTheGame, untilButton } from './flow.mjs';
 import { Game, phone, PAGE_DIR, serve, SURROUND } from './support.mjs';
 
 let server;
@@ -44,12 +44,20 @@ describe('the portrait stage', { concurrency: true }, () => {
         assert.equal(hint, !profile.desktop, 'the hint to turn the phone shows on the phone alone');
 
         // A press on the surround touches nothing: not even where Start would be, were the
-        // stage's place in the window left out of the mapping.
-        const start = await g.toPage(270, Math.floor(design.h / 3));
+        // stage's place in the window left out of the mapping. The page has had the press
+        // and the engine frames enough to answer it.
+        const start = await g.toPage(...(await untilButton(g, /^main\/start_\d\.png$/)).at);
         const x = start.x - left / profile.dpr;
+        await g.page.evaluate(() => {
+          window.pressesEnded = 0;
+          for (const type of ['touchend', 'mouseup']) {
+            document.addEventListener(type, () => window.pressesEnded++, { capture: true });
+          }
+        });
         if (profile.desktop) await g.page.mouse.click(x, start.y);
         else await g.page.touchscreen.tap(x, start.y);
-        await g.wait(1.5);
+        await g.page.waitForFunction(() => window.pressesEnded > 0);
+        await g.frames(10);
         assert.deepEqual(g.scenes(), ['HelloWorld'], 'the surround is no button');
 
         let first = true;

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { PNG } from './png.mjs';
-import { Game, phone, PAGE_DIR, serve, setHidden } from './support.mjs';
+import { displayFrames, Game, phone, PAGE_DIR, serve, setHidden } from './support.mjs';
 
 let server;
 before(async () => { server = await serve(PAGE_DIR); });
@@ -22,8 +22,6 @@ function countGlCalls() {
   }
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 test('a still title makes no WebGL call, and each loss or change of the canvas draws it again', async () => {
   const ctx = await phone();
   try {
@@ -37,13 +35,19 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
     }));
     // The title's words have landed by now; from here on it is still.
     await g.wait(5);
+    // Counted in the engine's own frames: from a moment it has left out a few frames in a
+    // row, it presents none and makes no WebGL call over the next thirty it ticks.
     const still = async (what) => {
-      await sleep(300);  // the frame after the cause, and the callbacks on its way
+      let since;
+      await g.until(`${what}: frames left out in a row`, async () => {
+        const s = await state();
+        if (!since || s.presented !== since.presented) since = s;
+        return s.skipped - since.skipped >= 3;
+      });
       const a = await state();
-      await sleep(1000);
+      await g.until(`${what}: the engine ticks on`, async () => (await state()).skipped - a.skipped >= 30);
       const b = await state();
       assert.equal(b.presented, a.presented, `${what}: no frame presented at rest`);
-      assert.ok(b.skipped - a.skipped >= 20, `${what}: the engine ticks on (${b.skipped - a.skipped} frames)`);
       assert.equal(b.gl, a.gl, `${what}: no WebGL call at rest`);
       return b;
     };
@@ -60,19 +64,21 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
     const shown = await centre();
 
     await redrawn('a lost and restored context', async () => {
-      await page.evaluate(() => {
-        const ext = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+      // Given back once the page has heard that it was lost.
+      await page.evaluate(() => new Promise((lost) => {
+        const canvas = document.getElementById('canvas');
+        canvas.addEventListener('webglcontextlost', () => lost(), { once: true });
+        const ext = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
         window.loseContext = ext;
         ext.loseContext();
-      });
-      await sleep(200);
+      }));
       await page.evaluate(() => window.loseContext.restoreContext());
     });
     assert.deepEqual(await centre(), shown, 'the title is drawn again after the context came back');
 
     await redrawn('the page shown again', async () => {
       await setHidden(page, true);
-      await sleep(200);
+      await displayFrames(page, 10);
       await setHidden(page, false);
     });
 

@@ -119,6 +119,15 @@ export class Game {
     }, 60000);
   }
 
+  // Waits until the engine has run n more frames (drawn or left out as still): what lets a
+  // test see that the game had its chance to answer an input.
+  async frames(n) {
+    await this.until('the first frame', () => this.page.evaluate(() => !!partyPage.timing.firstFrame));
+    const count = () => this.page.evaluate(() => Module._web_frames(0) + Module._web_frames(1));
+    const start = await count();
+    await this.until(`${n} frames of the engine`, async () => (await count()) >= start + n);
+  }
+
   pageState() { return this.page.evaluate(() => JSON.parse(JSON.stringify(window.partyPage))); }
 
   // Design coordinates (origin bottom-left) to CSS pixels of the page, through the letterbox
@@ -173,6 +182,43 @@ export class Game {
   }
 }
 
+// Where the nodes of a dump stand on the screen, in design coordinates: each node's box (a
+// button's from its size, a sprite's from its rectangle) and its anchor's place, put through
+// the scene, layers and menus above it, which are the window's size and scale about their
+// anchor (none of them is turned). `test` picks the nodes; each comes with its parents.
+export function placed(dump, design, test) {
+  const found = [];
+  const walk = (node, parents, T) => {
+    const container = ['scene', 'layer', 'menu'].includes(node.kind);
+    const [w, h] = container ? [design.w, design.h]
+      : node.kind === 'button' ? node.size : node.kind === 'sprite' ? node.rect.slice(2) : [0, 0];
+    const [ax, ay] = [node.anchor[0] * w, node.anchor[1] * h];
+    const [sx, sy] = node.scale;
+    const x = node.position[0] + (container ? ax : 0), y = node.position[1] + (container ? ay : 0);
+    // This node's own coordinates to the screen's.
+    const own = (p) => T([x + sx * (p[0] - ax), y + sy * (p[1] - ay)]);
+    if (test(node, parents)) {
+      const [x0, y0] = own([0, 0]), [x1, y1] = own([w, h]);
+      found.push({ node, parents, at: own([ax, ay]),
+                   box: [Math.min(x0, x1), Math.min(y0, y1), Math.max(x0, x1), Math.max(y0, y1)] });
+    }
+    if (node.children.length && container && node.rotation) throw new Error(`a turned ${node.kind}`);
+    for (const c of node.children) walk(c, parents.concat([node]), own);
+  };
+  walk(dump.scene, [], (p) => p);
+  return found;
+}
+// The buttons whose picture (the one shown now: its own or its pressed one) matches, where
+// they stand, the highest first.
+export function buttonsOf(dump, design, picture) {
+  return placed(dump, design, (n) => n.kind === 'button' && picture.test(n.image || ''))
+      .sort((a, b) => b.at[1] - a.at[1]);
+}
+// Whether a node or any of its parents has an action running.
+export function moving(node, parents = []) {
+  return [node, ...parents].some((n) => n.actions);
+}
+
 // The scene's screen layer (the child with a class name) and lookups in it.
 export function screenOf(dump) {
   return dump.scene.children.find((c) => c.class);
@@ -196,6 +242,16 @@ export function headless(script, args) {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// Until the browser has shown n more frames of the page (its display's callbacks, on which
+// the game's frames run too): how a test lets time pass in frames, not in milliseconds.
+export function displayFrames(page, n) {
+  return page.evaluate((count) => new Promise((done) => {
+    let left = count;
+    const frame = () => (--left <= 0 ? done() : requestAnimationFrame(frame));
+    requestAnimationFrame(frame);
+  }), n);
 }
 
 // The page's visibility as the browser reports it when the tab goes behind another, the

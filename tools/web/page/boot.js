@@ -178,8 +178,9 @@
     }
     bar.style.width = (total ? Math.min(100, 100 * done / total) : 0) + '%';
   }
-  // A first screen that takes longer than half a second shows a plain bar.
-  setTimeout(() => { slow = true; showProgress(); }, 500);
+  // A first screen that takes longer than half a second shows a plain bar (the moment is
+  // kept for the tests, which wait for it before they look for the bar).
+  setTimeout(() => { slow = true; page.timing.slow = performance.now(); showProgress(); }, 500);
 
   function store(path, bytes) {
     if (!fsReady) { fetched.push([path, bytes]); return; }
