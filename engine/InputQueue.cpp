@@ -42,16 +42,17 @@ void InputQueue::append(const InputEvent& e) {
   ++count_;
 }
 
+bool InputQueue::forgotten(const InputEvent& e) {
+  using Type = InputEvent::Type;
+  if (!isTouch(e.type) || !holds(dropped_, droppedCount_, e.touchId)) return false;
+  // The game has had this touch's cancel; its lift ends the forgetting.
+  if (e.type != Type::TouchMove) put(dropped_, droppedCount_, e.touchId, false);
+  return e.type != Type::TouchDown;
+}
+
 void InputQueue::push(const InputEvent& e) {
   using Type = InputEvent::Type;
-  if (isTouch(e.type) && holds(dropped_, droppedCount_, e.touchId)) {
-    // The game has had this touch's cancel; a new touch of the same id starts afresh.
-    if (e.type != Type::TouchDown) {
-      if (e.type != Type::TouchMove) put(dropped_, droppedCount_, e.touchId, false);
-      return;
-    }
-    put(dropped_, droppedCount_, e.touchId, false);
-  }
+  if (forgotten(e)) return;
   if (e.type == Type::TouchMove) {
     for (size_t i = count_; i-- > 0;) {
       InputEvent& waiting = at(i);
@@ -65,7 +66,11 @@ void InputQueue::push(const InputEvent& e) {
       break;
     }
   }
-  if (count_ == kCapacity) giveUpTouches();
+  if (count_ == kCapacity) {
+    giveUpTouches();
+    // The touch this event belongs to may be one just given up.
+    if (forgotten(e)) return;
+  }
   if (count_ == kCapacity) return;  // only lifecycle events waiting: the oldest stay
   append(e);
 }
@@ -105,6 +110,19 @@ bool InputQueue::pop(InputEvent& e) {
   if (e.type == Type::TouchDown) setDelivered(e.touchId, true);
   if (e.type == Type::TouchUp || e.type == Type::TouchCancel) setDelivered(e.touchId, false);
   return true;
+}
+
+bool InputQueue::popLifecycle(InputEvent& e) {
+  using Type = InputEvent::Type;
+  for (size_t i = 0; i < count_; ++i) {
+    const Type t = at(i).type;
+    if (t != Type::Background && t != Type::Foreground) continue;
+    e = at(i);
+    for (size_t j = i + 1; j < count_; ++j) at(j - 1) = at(j);
+    --count_;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace engine

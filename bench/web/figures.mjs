@@ -9,8 +9,12 @@
 //    slowed 4x), through Chromium's DevTools protocol.
 // 6. the look of the smaller pictures: the same screens with the pictures as built and as
 //    the page fetches them, compared level by level (build/tools/pngdiff).
+// 7. a very slow network (100 kbit/s, 400 ms): the title's first frame and the bar's largest
+//    still gap while bytes arrive;
+// 8. the offline copy: the bytes it holds, and the bytes a turn of the phone moves after the
+//    first visit.
 // `node bench/web/figures.mjs lab heap` takes only the sections named (frames, start,
-// drawing, heap, lab, look).
+// drawing, heap, lab, look, slownet, turn).
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -158,7 +162,7 @@ if (wanted('heap')) {
 export const LAB = { latencyMs: 150, downBitsPerSecond: 1.6e6, upBitsPerSecond: 750e3, cpuSlowdown: 4 };
 if (wanted('lab')) {
   const runs = [];
-  for (let i = 0; i < 3; i++) {
+  for (let i = 0; i < 5; i++) {
     const ctx = await phone();
     await ctx.addInitScript(() => {
       window.lab = {};
@@ -250,6 +254,97 @@ if (wanted('look')) {
     ...JSON.parse(execFileSync(join(ROOT, 'build/tools/pngdiff/pngdiff'), [built[i][1], f], { encoding: 'utf8' })) }));
   writeFileSync(join(dir, 'README'), 'screenshots of bench/web/figures.mjs look\n');
   out.lookShots = dir;
+}
+
+// --- 7. A very slow network -------------------------------------------------------------
+// 100 kbit/s down and 400 ms each way, the CPU not slowed: the title's first frame, and how
+// long the bar stood still while bytes came. Each move of the bar and each chunk the network
+// hands the page are stamped here as they are reported (the same DevTools connection brings
+// both); a still gap is the time between two moves of the bar during which bytes had come
+// more than 100 ms before its end, from the bar's showing to the title.
+export const SLOW_NET = { latencyMs: 400, downBitsPerSecond: 100e3, upBitsPerSecond: 100e3 };
+if (wanted('slownet')) {
+  const runs = [];
+  for (let i = 0; i < 5; i++) {
+    const ctx = await phone();
+    const page = await ctx.newPage();
+    const moves = [], chunks = [];
+    let shownAt = 0;
+    await page.exposeFunction('barMoved', (width) => { moves.push([performance.now(), width]); });
+    await page.exposeFunction('barShown', () => { shownAt = shownAt || performance.now(); });
+    await ctx.addInitScript(() => {
+      addEventListener('DOMContentLoaded', () => {
+        const bar = document.querySelector('#bar > div'), box = document.getElementById('progress');
+        new MutationObserver(() => barMoved(bar.style.width)).observe(bar, { attributes: true });
+        new MutationObserver(() => { if (box.style.display === 'block') barShown(); }).observe(box, { attributes: true });
+      });
+    });
+    const cdp = await ctx.newCDPSession(page);
+    await cdp.send('Network.enable');
+    cdp.on('Network.dataReceived', (e) => chunks.push([performance.now(), e.encodedDataLength || e.dataLength]));
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: SLOW_NET.latencyMs,
+      downloadThroughput: SLOW_NET.downBitsPerSecond / 8, uploadThroughput: SLOW_NET.upBitsPerSecond / 8 });
+    const g = new Game(page);
+    const begun = performance.now();
+    await page.goto(server.url + '?log=1', { timeout: 120000 });
+    await page.waitForFunction(() => window.partyPage && partyPage.timing.firstFrame, null, { timeout: 240000, polling: 200 });
+    const titleAt = performance.now();
+    const firstFrame = await page.evaluate(() => partyPage.timing.firstFrame);
+    let gap = 0;
+    const seen = moves.filter(([t]) => t >= shownAt && t <= titleAt);
+    for (let k = 1; k < seen.length; k++) {
+      const [a] = seen[k - 1], [b] = seen[k];
+      if (chunks.some(([t]) => t > a && t < b - 100)) gap = Math.max(gap, b - a);
+    }
+    runs.push({ firstFrame, moves: seen.length, largestStillGapMs: Math.round(gap),
+                chunks: chunks.filter(([t]) => t <= titleAt).length, wallToTitleMs: Math.round(titleAt - begun),
+                errors: g.errors.length });
+    await ctx.closeAll();
+  }
+  out.slownet = { profile: SLOW_NET, runs, firstFrameMedian: median(runs.map((r) => r.firstFrame)),
+                  largestStillGapMax: Math.max(...runs.map((r) => r.largestStillGapMs)),
+                  budgets: { largestStillGapMs: 1000 } };
+}
+
+// --- 8. The offline copy and a turn of the phone ------------------------------------------
+// A phone visited upright (412 x 915 at 2.625): the bytes its offline copy holds, then the
+// bytes the server sends when it is turned sideways and the page is opened again, online.
+if (wanted('turn')) {
+  const runs = [];
+  for (let i = 0; i < 5; i++) {
+    const ctx = await phone();
+    const g = await Game.open(ctx, server.url + '?log=1');
+    await g.untilScene('HelloWorld');
+    await g.until('the offline copy', () => g.page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!(r && r.active && r.active.state === 'activated' && navigator.serviceWorker.controller);
+    }), 60000);
+    const copy = await g.page.evaluate(async () => {
+      let bytes = 0, files = 0;
+      for (const name of await caches.keys()) {
+        const c = await caches.open(name);
+        for (const req of await c.keys()) { bytes += (await (await c.match(req)).arrayBuffer()).byteLength; files++; }
+      }
+      return { bytes, files, densities: partyPage.densitiesKept };
+    });
+    const from = server.requests.length;
+    await g.page.setViewportSize({ width: 915, height: 412 });
+    const turned = new Game(g.page);
+    await g.page.reload();
+    await turned.untilScene('HelloWorld');
+    await turned.page.waitForFunction(() => partyPage.filesPending() === 0 && partyPage.filesLeft === 0);
+    const moved = server.requests.slice(from);
+    runs.push({ copyBytes: copy.bytes, copyFiles: copy.files, densities: copy.densities,
+                density: (await turned.pageState()).density,
+                turnBytes: moved.reduce((n, r) => n + r.bytes, 0), turnRequests: moved.map((r) => `${r.path} ${r.status}`) });
+    await ctx.closeAll();
+  }
+  const sizes = (d) => JSON.parse(readFileSync(join(PAGE_DIR, 'files.json'), 'utf8')).files
+    .filter((f) => f.density === d).reduce((n, f) => n + f.size, 0);
+  out.turn = { runs, copyBytesMedian: median(runs.map((r) => r.copyBytes)),
+               turnBytesMax: Math.max(...runs.map((r) => r.turnBytes)),
+               picturesBytes: { '1x': sizes(1), '2x': sizes(2) }, budgets: { turnBytes: 0 } };
 }
 
 await server.close();

@@ -373,4 +373,57 @@ TEST(InputQueue, OverflowCancelsTheTouchesTheGameHasSeenBeginAndForgetsTheRest) 
   EXPECT_EQ(drain(q), "bg0 cancel1 fg0 down1 up1");
 }
 
+// The event that fills the ring belongs to a touch that the overflow gives up: a later move
+// of a finger the game has seen begin, or a move or lift of one whose beginning was held.
+TEST(InputQueue, TheEventThatFillsTheRingIsNotPassedOnForATouchGivenUp) {
+  struct Case {
+    const char* name;
+    bool seen;  // the game has taken finger 1's beginning
+    Type last;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a move of a finger the game has", true, Type::TouchMove, "cancel1"},
+      {"the lift of a finger the game has", true, Type::TouchUp, "cancel1"},
+      {"a move of a finger held from its beginning", false, Type::TouchMove, ""},
+      {"the lift of a finger held from its beginning", false, Type::TouchUp, ""},
+  };
+  for (const Case& c : cases) {
+    InputQueue q;
+    q.push(ev(Type::TouchDown, 1));
+    InputEvent e;
+    if (c.seen) {
+      ASSERT_TRUE(q.pop(e));
+    }
+    // Other fingers' taps fill the ring, finger 1's own event comes last.
+    for (int id = 2; q.size() < InputQueue::kCapacity; ++id) {
+      q.push(ev(Type::TouchDown, id));
+      if (q.size() < InputQueue::kCapacity) q.push(ev(Type::TouchUp, id));
+    }
+    q.push(ev(c.last, 1, 9));
+    EXPECT_EQ(drain(q), c.expected) << c.name;
+    // The next touch of that id is passed on whole.
+    q.push(ev(Type::TouchDown, 1));
+    q.push(ev(Type::TouchUp, 1));
+    EXPECT_EQ(drain(q), "down1 up1") << c.name;
+  }
+}
+
+TEST(InputQueue, BackgroundAndForegroundAreTakenAheadOfHeldTouches) {
+  InputQueue q;
+  q.push(ev(Type::TouchDown, 1));
+  q.push(ev(Type::TouchCancel, 1));
+  q.push(ev(Type::Background));
+  q.push(ev(Type::TouchDown, 2));
+  q.push(ev(Type::Back));
+  q.push(ev(Type::Foreground));
+  InputEvent e;
+  ASSERT_TRUE(q.popLifecycle(e));
+  EXPECT_EQ(e.type, Type::Background);
+  ASSERT_TRUE(q.popLifecycle(e));
+  EXPECT_EQ(e.type, Type::Foreground);
+  EXPECT_FALSE(q.popLifecycle(e));
+  EXPECT_EQ(drain(q), "down1 cancel1 down2 back0");
+}
+
 }  // namespace input_queue

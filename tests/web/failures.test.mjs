@@ -49,7 +49,7 @@ const CASES = [
 describe('a start that fails says so on the page', { concurrency: 2 }, () => {
   for (const [name, files, address, words, options] of CASES) {
     test(name, async () => {
-      const ctx = await phone(options);
+      const ctx = await phone({ network: { pause: 50, tries: 2 }, ...options });
       // Each case is served from a server of its own, so that the cases can run together.
       const own = await serve(PAGE_DIR);
       for (const [path, body] of Object.entries(files)) own.overrides.set(path, typeof body === 'function' ? body() : body);
@@ -59,7 +59,7 @@ describe('a start that fails says so on the page', { concurrency: 2 }, () => {
         await failure.waitFor({ state: 'visible', timeout: 20000 });
         const [what, tryThis] = await failure.locator('p').allTextContents();
         assert.match(what, typeof words === 'function' ? words() : words);
-        assert.match(tryThis, /reload|another browser|Check the script|Mend that line/i);
+        assert.match(tryThis, /reload|try again|another browser|Check the script|Mend that line/i);
         // Past the moment a slow start shows its bar, no bar stands.
         await g.page.waitForFunction(() => partyPage.timing.slow);
         assert.equal(await g.page.locator('#progress').isVisible(), false, 'no bar');

@@ -91,8 +91,11 @@ describe('hosting', { concurrency: true }, () => {
       counts.delete('/icons/icon-192.png');
       const twice = [...counts].filter(([, n]) => n > 1);
       assert.deepEqual(twice, [], 'no file came twice');
+      // The pictures of both densities a phone takes, upright and sideways.
       const { files } = version(top);
-      const game = [...files].filter(([, f]) => f.density === 0 || f.density === 2);
+      const { densitiesKept } = await g.pageState();
+      assert.deepEqual(densitiesKept, [1, 2]);
+      const game = [...files].filter(([, f]) => f.density === 0 || densitiesKept.includes(f.density));
       assert.equal(counts.size + 1 /* the favicon */, game.length + 1 /* sw.js */, 'every file the device plays with, once');
       const bytes = served(server, 0).reduce((n, r) => n + r.bytes, 0);
       const size = game.reduce((n, [p]) => n + readFileSync(join(top, p === './' ? 'index.html' : p)).length, 0);
@@ -160,11 +163,12 @@ describe('hosting', { concurrency: true }, () => {
         return !!(r.waiting && r.waiting.state === 'installed');
       }), 60000);
 
-      // Only what changed came: the picture, the list of sizes, the worker.
-      const changed = [...now.files].filter(([p, f]) => (f.density === 0 || f.density === 2) && old.files.get(p)?.hash !== f.hash).map(([p]) => '/' + p);
-      assert.deepEqual(changed.sort(), ['/./', '/files.json', '/' + TITLE]);
+      // Only what changed came: the picture, the list of sizes, the loader that names the
+      // list by its hash, the worker.
+      const changed = [...now.files].filter(([p, f]) => old.files.get(p)?.hash !== f.hash).map(([p]) => '/' + p);
+      assert.deepEqual(changed.sort(), ['/./', '/boot.js', '/files.json', '/' + TITLE]);
       const moved = served(server, from);
-      assert.deepEqual(moved.map((r) => r.path).sort(), ['/', '/files.json', '/' + TITLE, '/sw.js'].sort());
+      assert.deepEqual(moved.map((r) => r.path).sort(), ['/', '/boot.js', '/files.json', '/' + TITLE, '/sw.js'].sort());
       const bytes = moved.reduce((n, r) => n + r.bytes, 0);
       console.log(`# update: ${bytes} bytes moved (${moved.map((r) => `${r.path} ${r.bytes}`).join(', ')})`);
 

@@ -47,6 +47,8 @@ export async function phone(extra = {}) {
     isMobile: !extra.desktop,
     hasTouch: !extra.desktop,
   });
+  // The page's network deadlines and pauses, shortened for a test of a stall (boot.js, NET).
+  if (extra.network) await context.addInitScript((n) => { window.partyNetwork = n; }, extra.network);
   context.closeAll = async () => {
     await context.close();
     rmSync(profile, { recursive: true, force: true });

@@ -202,6 +202,51 @@ def make_icons(assets, out, game):
     return icons
 
 
+def short_hash(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()[:16]
+
+
+# The files the page asks for under their content's hash ("partygame.wasm?v=HASH"): the
+# page's script, the game's script and program, the list. Whatever a host or a proxy caches,
+# a script of one build is never run beside a program or a list of another.
+BUILD_LINE = re.compile(r"const BUILD = (__BUILD__|\{.*\});")
+BOOT_TAG = re.compile(r'src="boot\.js(\?v=[0-9a-f]*)?"')
+
+
+def name_versions(out, listing):
+    """Writes the hashed names into boot.js (BUILD: each file's address and size, and the
+    bytes of the title's files at each density, for the bar before the list is in) and
+    boot.js's own into index.html. Returns {path: the address it is asked for under}."""
+    names = {}
+    build = {}
+    for key, name in (("js", "partygame.js"), ("wasm", "partygame.wasm"), ("list", "files.json")):
+        path = os.path.join(out, name)
+        names[name] = f"{name}?v={short_hash(path)}"
+        build[key] = {"url": names[name], "size": os.path.getsize(path)}
+    build["title"] = {}
+    for d in listing["densities"]:
+        build["title"][str(d)] = sum(e["size"] for e in listing["files"]
+                                     if e["group"] == 0 and e["density"] in (0, d))
+    boot = os.path.join(out, "boot.js")
+    with open(boot) as f:
+        text = f.read()
+    if not BUILD_LINE.search(text):
+        sys.exit(f"make_page: {boot} has no 'const BUILD = __BUILD__;'")
+    text = BUILD_LINE.sub(lambda _: "const BUILD = " + json.dumps(build) + ";", text, count=1)
+    with open(boot, "w") as f:
+        f.write(text)
+    names["boot.js"] = f"boot.js?v={short_hash(boot)}"
+    index = os.path.join(out, "index.html")
+    with open(index) as f:
+        page = f.read()
+    if not BOOT_TAG.search(page):
+        sys.exit(f'make_page: {index} has no <script src="boot.js">')
+    with open(index, "w") as f:
+        f.write(BOOT_TAG.sub(f'src="{names["boot.js"]}"', page, count=1))
+    return names
+
+
 def stamp(out):
     """Writes sw.js with the version: every file's path, density and content hash. The
     worker keeps a file whose hash it already has and fetches the others, so an update moves
@@ -214,6 +259,7 @@ def stamp(out):
         entry["size"] = os.path.getsize(os.path.join(out, "res", entry["path"]))
     with open(os.path.join(out, "files.json"), "w") as f:
         json.dump(listing, f, indent=0)
+    versioned = name_versions(out, listing)
 
     # A picture of another density than the device's is never read there, so each entry says
     # its density (0: every device keeps it). The page is kept as its folder's address, the
@@ -237,7 +283,8 @@ def stamp(out):
     # cache that the running one reads.
     version = hashlib.sha256(sw.encode() + json.dumps(kept).encode()).hexdigest()[:16]
     sw = sw.replace("__VERSION__", version).replace(
-        "__FILES__", "[\n  " + ",\n  ".join(json.dumps(k) for k in kept) + "\n]")
+        "__FILES__", "[\n  " + ",\n  ".join(json.dumps(k) for k in kept) + "\n]").replace(
+        "__VERSIONED__", json.dumps(versioned))
     with open(os.path.join(out, "sw.js"), "w") as f:
         f.write(sw)
     return kept

@@ -38,7 +38,6 @@ namespace {
 constexpr const char* kTag = "web";
 constexpr const char* kCanvas = "#canvas";
 
-
 class WebPlatformImpl : public WebPlatform {
  public:
   ~WebPlatformImpl() override { close(); }
@@ -298,7 +297,8 @@ bool WebPlatformImpl::pollEvent(InputEvent& event) {
     waitingShown_ = waiting;
     web_waiting_for_files(waiting);
   }
-  if (waiting) return false;
+  // The page going away or coming back is heard at once all the same.
+  if (waiting) return queue_.popLifecycle(event);
   return queue_.pop(event);
 }
 

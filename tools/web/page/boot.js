@@ -13,7 +13,6 @@
   const scripted = params.has('script');
   const logging = params.get('log') === '1';
   const progress = document.getElementById('progress');
-  const bar = progress.firstElementChild;
   const again = document.getElementById('again');
   const canvas = document.getElementById('canvas');
 
@@ -88,34 +87,34 @@
   // ---- When the game cannot start -------------------------------------------------------
   // Whatever stops the start is said on the page in plain words, what failed and what to
   // try, and the bar goes; the console keeps the detail. The first failure is the one shown:
-  // what follows from it is only logged.
+  // what follows from it is only logged. A file that did not come over the network is not
+  // the end of the start: the page says so with a button that tries again (net.lost).
   const RELOAD = 'Check the connection, then reload the page.';
   const RELOAD_AGAIN = 'Reload the page. If this keeps happening, the copy of the game on this site is broken.';
   const SCRIPT_NAME = 'Check the script\'s name in the address (?script=FILE); the file is served beside the page.';
   const OTHER_BROWSER = 'Reload the page, or open the game in another browser.';
-  const GAME_MISSING = (part) => 'The game could not be loaded: its ' + part + ' did not arrive.';
   const GAME_DAMAGED = (part) => 'The game could not be loaded: its ' + part + ' arrived damaged or cut short.';
   const GAME_STOPPED = 'The game stopped with an error.';
+  const LOST = 'The connection was lost while the game was loading.';
+  const LOST_TRY = 'Check that this device is online, then try again.';
+  const NOT_THERE = (part) => 'The game could not be loaded: its ' + part + ' did not arrive (this site does not have it).';
+  const NOT_THERE_TRY = 'Try again in a while. If this keeps happening, the copy of the game on this site is broken.';
 
-  // A file of the game did not come (no answer, or none on the server), or came unusable.
-  class Missing extends Error {}
-  function arrived(response) {
-    if (!response.ok) throw new Missing('HTTP ' + response.status);
-    return response;
-  }
-  function notLoaded(part, e) {
-    if (e instanceof Missing || e instanceof TypeError) fail(GAME_MISSING(part), RELOAD, e);
-    else fail(GAME_DAMAGED(part), RELOAD_AGAIN, e);
+  const box = document.getElementById('failure');
+  const [boxWhat, boxTry] = box.querySelectorAll('p');
+  const retry = document.getElementById('retry');
+  function say(what, tryThis, button) {
+    boxWhat.textContent = what;
+    boxTry.textContent = tryThis;
+    retry.hidden = !button;
+    box.style.display = 'flex';
   }
 
   function fail(what, tryThis, detail) {
     if (page.failed) return;
     console.error('E/web: ' + what + (detail ? ' (' + detail + ')' : ''));
     page.failed = {what: what, detail: detail ? String(detail) : ''};
-    const box = document.getElementById('failure');
-    box.firstElementChild.textContent = what;
-    box.lastElementChild.textContent = tryThis;
-    box.style.display = 'flex';
+    say(what, tryThis, false);
     showProgress();
   }
   // What the game itself reports: its script cannot be played, or the browser cannot draw.
@@ -129,24 +128,186 @@
       fail('The game could not start.', OTHER_BROWSER, detail);
     }
   }
-  // The runtime stops for good: its program did not arrive or does not compile, or the game
-  // failed while running.
+  // The runtime stops for good: its program does not compile, or the game failed while
+  // running.
   function aborted(what) {
     const text = String(what);
-    if (/fetching of the wasm failed|failed to load wasm/.test(text)) fail(GAME_MISSING('file partygame.wasm'), RELOAD, text);
-    else if (/CompileError|LinkError/.test(text)) fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, text);
+    if (/CompileError|LinkError/.test(text)) fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, text);
     else fail(GAME_STOPPED, RELOAD, text);
   }
+
+  // ---- The network -----------------------------------------------------------------------
+  // Every file is fetched with a deadline: it is given up when no byte of it has come for a
+  // while (stall), or when it takes longer than its size needs on a slow phone's worst
+  // network (firstByte + size / bytesPerSecond); then it is asked for again, a few times,
+  // after a pause that doubles. A file that still has not come is said on the page: before
+  // the game starts with a button that tries again; once it plays, once, in a line over the
+  // game, and the file is asked for again whenever the connection comes back. A test may set
+  // window.partyNetwork before this script runs to shorten the times.
+  const NET = Object.assign({
+    stall: 15000,          // ms without a byte
+    firstByte: 10000,      // ms the answer may take to begin
+    bytesPerSecond: 2000,  // a slow phone's share of a crowded network
+    tries: 4,
+    pause: 1000,           // before the second try
+    again: 20000,          // between rounds of a file that could not come, while playing
+    parallel: 4,           // pictures and sounds fetched at once, so none waits in the browser's queue
+    wordsAfter: 3000,      // the bar says in words how far it is after this long
+    quietAfter: 2000,      // no byte for this long: "waiting for the network"
+  }, window.partyNetwork || {});
+
+  class Missing extends Error {}   // the server answered, without the file
+  class Stalled extends Error {}   // the file stopped coming
+  class Damaged extends Error {}   // the file came and cannot be used: asking again would not help
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  const net = {
+    lastByte: 0,       // performance.now() of the last byte from the network
+    started: performance.now(),
+    waitingRetry: null,  // {promise, resolve}: the player's "Try again", or the connection back
+    lost: null,          // what the page says now of a file that did not come, before the start
+    down: null,          // the error of a file that could not come while playing, until the next round
+    told: false,         // the line over the game said once
+  };
+  page.net = net;
+
+  // One try: `use` is given the body as a stream that counts the file's bytes as they come.
+  async function tryOnce(item, use) {
+    const control = new AbortController();
+    const begun = performance.now();
+    let last = begun, why = '';
+    const limit = NET.firstByte + item.size * 1000 / NET.bytesPerSecond;
+    const watch = setInterval(() => {
+      const now = performance.now();
+      if (now - last > NET.stall) why = 'stalled: no byte for ' + Math.round((now - last) / 1000) + ' s';
+      else if (now - begun > limit) why = 'too slow: not in after ' + Math.round((now - begun) / 1000) + ' s';
+      if (why) control.abort();
+    }, Math.min(250, NET.stall / 4));
+    try {
+      const r = await fetch(item.url, {signal: control.signal, credentials: 'same-origin'});
+      if (!r.ok) throw new Missing('answered HTTP ' + r.status);
+      last = performance.now();
+      const counted = r.body.pipeThrough(new TransformStream({
+        transform(chunk, out) {
+          last = net.lastByte = performance.now();
+          item.got += chunk.byteLength;
+          moved();
+          out.enqueue(chunk);
+        },
+      }));
+      return await use(counted);
+    } catch (e) {
+      throw why ? new Stalled(why) : e;
+    } finally {
+      clearInterval(watch);
+    }
+  }
+
+  // The file, however many tries it takes. Before the start, a file that does not come after
+  // NET.tries is said on the page and waits for the player's "Try again"; once playing, it
+  // is tried again every NET.again and whenever the browser is back online.
+  async function reliably(item, use) {
+    for (;;) {
+      // Once one file could not come while playing, the others of that moment wait for the
+      // next round rather than hold input through tries of their own.
+      if (page.started && net.down) {
+        await cannotArrive(item, net.down);
+        continue;
+      }
+      let last;
+      for (let i = 0; i < NET.tries; i++) {
+        if (i) await sleep(NET.pause * 2 ** (i - 1));
+        item.got = 0;
+        try {
+          const result = await tryOnce(item, use);
+          item.got = item.size;
+          moved();
+          return result;
+        } catch (e) {
+          if (e instanceof Damaged) throw e;
+          last = e;
+          console.warn('W/web: ' + item.url + ' ' + (e instanceof Missing || e instanceof Stalled ? e.message : 'could not be fetched (' + e + ')') +
+                       (i + 1 < NET.tries ? '; asked for again' : ''));
+        }
+      }
+      item.got = 0;
+      await cannotArrive(item, last);
+    }
+  }
+
+  function cannotArrive(item, error) {
+    if (!net.waitingRetry) {
+      let resolve;
+      const promise = new Promise((r) => { resolve = r; });
+      net.waitingRetry = {promise, resolve};
+      // While playing, the next round comes by itself after a while.
+      if (page.started) setTimeout(tryAgain, NET.again);
+    }
+    const waiting = net.waitingRetry.promise;
+    if (!page.started) {
+      if (!net.lost && !page.failed) {
+        net.lost = error instanceof Missing ? {what: NOT_THERE(item.part), tryThis: NOT_THERE_TRY} : {what: LOST, tryThis: LOST_TRY};
+        console.error('E/web: ' + net.lost.what + ' (' + item.url + ': ' + (error && error.message || error) + ')');
+        say(net.lost.what, net.lost.tryThis, true);
+        showProgress();
+      }
+    } else {
+      item.failed = true;
+      net.down = net.down || error;
+      if (item.file) loading.state.set(item.file.path, 'failed');
+      if (item.giveUp) item.giveUp();
+      if (!net.told) {
+        net.told = true;
+        notice.textContent = 'Some of the game\'s pictures or sounds could not be downloaded, so a screen may not ' +
+            'be shown whole. They are fetched again when the connection is back.';
+        notice.style.display = 'block';
+      }
+    }
+    // A file asked for again once the game plays stays 'failed' until it is in: input does
+    // not wait for it again.
+    return waiting;
+  }
+
+  // Every file waiting for another round is asked for again.
+  function tryAgain() {
+    const w = net.waitingRetry;
+    if (!w) return;
+    net.waitingRetry = null;
+    net.down = null;
+    if (net.lost) {
+      net.lost = null;
+      box.style.display = 'none';
+    }
+    net.started = performance.now();
+    w.resolve();
+    showProgress();
+  }
+  retry.addEventListener('click', tryAgain);
+  window.addEventListener('online', tryAgain);
+
+  // A line over the game, said once, of files that could not come; a touch puts it away.
+  const notice = document.getElementById('notice');
+  notice.addEventListener('click', () => { notice.style.display = 'none'; });
 
   // ---- Loading -------------------------------------------------------------------------
   // The files come in groups, one group after the other (files.json says which): the title's
   // pictures before the title is shown, then what the screens after it need, sounds late.
   // Input waits only for the groups that the running screen's next screens need.
+  // The script, the wasm and the list are asked for under their content's hash (BUILD,
+  // written in by make_page.py), so that no cache on the way pairs files of two builds.
+  const BUILD = __BUILD__;
+  const item = (url, size, part, file) => ({url, size, part, file, got: 0, failed: false});
+  const program = {
+    js: item(BUILD.js.url, BUILD.js.size, 'file partygame.js'),
+    wasm: item(BUILD.wasm.url, BUILD.wasm.size, 'file partygame.wasm'),
+    list: item(BUILD.list.url, BUILD.list.size, 'list of files (files.json)'),
+  };
   let waitingForFiles = false, slow = false;
   const fetched = [];  // [path, bytes] waiting for the file system
   let fsReady = false;
   const loading = {
     files: [],         // this device's files, from files.json
+    items: new Map(),  // path -> its fetch (item)
     state: new Map(),  // path -> 'coming' | 'in' | 'failed'
     waitsFor: {},      // screen -> the last group its input waits for
     lastGroup: 0,
@@ -165,22 +326,50 @@
   page.filesPending = () => { page.filesLeft = countPending(); return page.filesLeft; };
   page.fileComing = (path) => loading.state.get(path) === 'coming';
 
+  const bar = progress.querySelector('#bar > div');
+  const words = document.getElementById('progress-words');
+  const kb = (n) => n < 1e6 ? Math.round(n / 1e3) + ' KB' : (n / 1e6).toFixed(1) + ' MB';
+  // The bar counts bytes: before the start, of the program and the title's files; later, of
+  // the files that held input waits for.
   function showProgress() {
     const loadingFirst = !page.started;
-    const visible = !page.failed && ((loadingFirst && slow) || (waitingForFiles && countPending() > 0));
+    const visible = !page.failed && !net.lost &&
+        ((loadingFirst && slow) || (waitingForFiles && countPending() > 0));
     progress.style.display = visible ? 'block' : 'none';
     if (!visible) return;
-    const awaited = loadingFirst ? loading.files.filter((f) => f.group === 0) : filesAwaited();
+    const items = loadingFirst ?
+        [program.js, program.wasm, program.list, ...loading.files.filter((f) => f.group === 0).map((f) => loading.items.get(f.path))] :
+        filesAwaited().map((f) => loading.items.get(f.path));
+    // Until the list is in, the title's files are counted by the size the build gave them, at
+    // the density of the most: the bar may jump ahead once the list is in, never back.
+    if (loadingFirst && !loading.files.length) items.push({size: Math.max(...Object.values(BUILD.title)), got: 0});
     let done = 0, total = 0;
-    for (const f of awaited) {
-      total += f.size;
-      if (loading.state.get(f.path) !== 'coming') done += f.size;
+    for (const it of items) {
+      if (!it) continue;
+      total += it.size;
+      done += Math.min(it.size, it.got);
     }
     bar.style.width = (total ? Math.min(100, 100 * done / total) : 0) + '%';
+    const now = performance.now();
+    let text = '';
+    if (now - net.started > NET.wordsAfter) {
+      // Every byte in, the program is still being made ready (a slow phone's CPU).
+      text = total && done >= total ? 'Starting\u2026' :
+          now - Math.max(net.lastByte, net.started) > NET.quietAfter ? 'Waiting for the network\u2026' :
+          'Loading: ' + kb(done) + ' of ' + kb(total);
+    }
+    if (words.textContent !== text) words.textContent = text;
+  }
+  // Bytes came: the bar is drawn again at the next frame, once however many came.
+  let redraw = 0;
+  function moved() {
+    if (!redraw) redraw = requestAnimationFrame(() => { redraw = 0; showProgress(); });
   }
   // A first screen that takes longer than half a second shows a plain bar (the moment is
-  // kept for the tests, which wait for it before they look for the bar).
+  // kept for the tests, which wait for it before they look for the bar); its words follow,
+  // and say so when nothing comes.
   setTimeout(() => { slow = true; page.timing.slow = performance.now(); showProgress(); }, 500);
+  setInterval(() => { if (progress.style.display !== 'none') showProgress(); }, 500);
 
   function store(path, bytes) {
     if (!fsReady) { fetched.push([path, bytes]); return; }
@@ -189,35 +378,64 @@
     Module.FS.writeFile(full, bytes);
   }
 
-  // A file the server does not have is left out: the game then says so in its log and shows
-  // its placeholder, as it does on every platform.
+  // A file the server does not have stops the start when the title needs it; a script plays
+  // on without it, as on every platform: the game says so in its log and shows its
+  // placeholder.
+  const bytesOf = (stream) => new Response(stream).arrayBuffer();
   function fetchFile(file) {
-    return fetch('res/' + file.path).then((r) => r.ok ? r.arrayBuffer() : null).catch(() => null)
-        .then((buf) => {
-          if (buf) store(file.path, new Uint8Array(buf));
-          else console.warn('W/web: res/' + file.path + ' could not be fetched');
-          loading.state.set(file.path, buf ? 'in' : 'failed');
-          page.filesLeft = countPending();
-          if (page.started) Module.ccall('web_file_arrived', null, ['string'], [file.path]);
-          showProgress();
-        });
+    if (loading.items.has(file.path)) return loading.items.get(file.path).settled;
+    const it = item('res/' + file.path, file.size, 'file res/' + file.path, file);
+    loading.items.set(file.path, it);
+    // Settled when it is in, or given up for now while playing: the next file goes on then.
+    const givenUp = new Promise((r) => { it.giveUp = r; });
+    const leftOut = scripted ? (e) => e instanceof Missing : () => false;
+    it.done = (async () => {
+      let buf = null;
+      for (;;) {
+        try {
+          buf = await (scripted ? tryOnce(it, bytesOf) : reliably(it, bytesOf));
+          break;
+        } catch (e) {
+          if (leftOut(e)) break;
+          if (!scripted) throw e;
+          // A script's run is asked for again as any other, without the page's words.
+          console.warn('W/web: res/' + file.path + ' could not be fetched (' + e.message + '); asked for again');
+          await sleep(NET.pause);
+        }
+      }
+      if (buf) store(file.path, new Uint8Array(buf));
+      else console.warn('W/web: res/' + file.path + ' could not be fetched');
+      it.got = it.size;
+      loading.state.set(file.path, buf ? 'in' : 'failed');
+      page.filesLeft = countPending();
+      if (page.started && buf) Module.ccall('web_file_arrived', null, ['string'], [file.path]);
+      // Everything that could not come has come: the line over the game goes.
+      if (net.told && ![...loading.state.values()].includes('failed')) notice.style.display = 'none';
+      showProgress();
+    })();
+    it.settled = Promise.race([it.done, givenUp]);
+    return it.settled;
   }
-  function fetchGroup(files) { return Promise.all(files.map(fetchFile)); }
+  // A few at a time, in the group's order.
+  async function fetchGroup(files) {
+    const queue = files.slice();
+    const worker = async () => { while (queue.length) await fetchFile(queue.shift()); };
+    await Promise.all(Array.from({length: Math.min(NET.parallel, queue.length)}, worker));
+  }
 
   // The wasm is asked for at once, beside the script that would otherwise ask for it only
-  // once it has run, and is compiled while it streams in.
-  const wasm = fetch('partygame.wasm', {credentials: 'same-origin'});
-  wasm.catch(() => {});  // told on the page by instantiateWasm
+  // once it has run, and is compiled while it streams in. A server that sends it under
+  // another type than application/wasm does not matter: it is handed over as the wasm.
+  // A browser without compileStreaming compiles it from its bytes once they are in.
+  const compile = WebAssembly.compileStreaming ?
+      (stream) => WebAssembly.compileStreaming(new Response(stream, {headers: {'Content-Type': 'application/wasm'}})) :
+      (stream) => new Response(stream).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+  const wasmModule = reliably(program.wasm, (stream) => compile(stream)
+      .catch((e) => { throw e instanceof WebAssembly.CompileError ? new Damaged(String(e)) : e; }));
+  wasmModule.catch((e) => fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, e));
   function instantiateWasm(imports, done) {
-    wasm.then(arrived).then((r) => {
-      const spare = r.clone();
-      // A server that sends the wasm under another type than application/wasm: compiled
-      // from its bytes instead.
-      return WebAssembly.instantiateStreaming(r, imports).catch((e) => {
-        if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError) throw e;
-        return spare.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
-      });
-    }).then((r) => done(r.instance, r.module)).catch((e) => notLoaded('file partygame.wasm', e));
+    wasmModule.then((m) => WebAssembly.instantiate(m, imports).then((instance) => done(instance, m)))
+        .catch((e) => fail(GAME_DAMAGED('file partygame.wasm'), RELOAD_AGAIN, e));
     return {};
   }
 
@@ -238,17 +456,25 @@
         resolve();
       },
     };
-    const s = document.createElement('script');
-    s.src = 'partygame.js';
-    s.onerror = () => fail(GAME_MISSING('file partygame.js'), RELOAD, 'partygame.js could not be fetched');
-    document.body.appendChild(s);
+    // The script is fetched as the other files are, then run from its text.
+    reliably(program.js, (stream) => new Response(stream).text()).then((text) => {
+      const s = document.createElement('script');
+      s.text = text;
+      document.body.appendChild(s);
+    });
   });
 
-  const list = fetch('files.json').then(arrived).then((r) => r.json()).then((l) => {
-    if (!l || !Array.isArray(l.densities) || !Array.isArray(l.files)) throw new Error('no densities and files');
+  const list = reliably(program.list, (stream) => new Response(stream).text().then((text) => {
+    let l;
+    try {
+      l = JSON.parse(text);
+    } catch (e) {
+      throw new Damaged(String(e));
+    }
+    if (!l || !Array.isArray(l.densities) || !Array.isArray(l.files)) throw new Damaged('no densities and files');
     return l;
-  }).catch((e) => {
-    notLoaded('list of files (files.json)', e);
+  })).catch((e) => {
+    fail(GAME_DAMAGED('list of files (files.json)'), RELOAD_AGAIN, e);
     throw e;
   });
   const scriptText = !scripted ? Promise.resolve(null) : !scriptFile ?
@@ -297,6 +523,16 @@
     return (g) => loading.files.filter((f) => f.group === g);
   }
 
+  // The densities this device's stages can take, whichever way it is held and whatever size
+  // its window: the offline copy keeps their pictures, so a turn of the phone finds them.
+  function densitiesKept(densities, offered) {
+    const m = /^(\d+)x(\d+)$/.exec(params.get('screen') || '');
+    const dpr = window.devicePixelRatio || 1;
+    const w = m ? Number(m[1]) : Math.round(screen.width * dpr), h = m ? Number(m[2]) : Math.round(screen.height * dpr);
+    const most = Math.max(Module._web_density_for(w, h, offered), Module._web_density_for(h, w, offered), page.density);
+    return densities.filter((d) => d <= most);
+  }
+
   list.then(({densities, files, groups, inputWaitsFor, java, stage}) => {
     page.javaMethods = Array.isArray(java) ? java : [];
     page.densityGuess = densityGuess(stage, densities);
@@ -306,7 +542,9 @@
     let firstIn = fetchGroup(ofGroup(0));
     return moduleReady.then(() => {
       // The pictures are of the density the engine asks for; the sounds are every device's.
-      page.density = Module._web_density_for(w, h, offeredMask(densities));
+      const offered = offeredMask(densities);
+      page.density = Module._web_density_for(w, h, offered);
+      page.densitiesKept = densitiesKept(densities, offered);
       Module.FS.mkdirTree('/res/' + page.density + 'x');
       Module._web_files_init();
       if (page.density !== guess) {
@@ -427,7 +665,7 @@
       if (said.partygame === 'log') console.error(said.text);
       else if (said.partygame === 'settled?' && e.ports[0]) e.ports[0].postMessage('settled');
     });
-    navigator.serviceWorker.register('sw.js?density=' + page.density).catch(
+    navigator.serviceWorker.register('sw.js?densities=' + page.densitiesKept.join(',')).catch(
         (e) => console.warn('W/web: no offline copy (' + e + ')'));
   }
 })();

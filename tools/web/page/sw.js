@@ -5,15 +5,21 @@
 // changed, and is used whole from the next launch, never mixed into a game that is running.
 'use strict';
 const VERSION = '__VERSION__';
-// [path, density, sha-256 of its content]: pictures of one density (the device's, which the
-// page names when it registers this worker: sw.js?density=2) and every other file (0).
+// [path, density, sha-256 of its content]: pictures of each density (d), every other file (0).
+// A device keeps the pictures of every density its stages can take, held upright or
+// sideways, which the page names when it registers this worker (sw.js?densities=1,2): a turn
+// of the phone then finds its pictures here, offline too, and moves nothing.
 const FILES = __FILES__;
-const DENSITY = Number(new URL(self.location.href).searchParams.get('density')) || 0;
+// The files the page asks for under their content's hash: path -> 'partygame.wasm?v=HASH'.
+const VERSIONED = __VERSIONED__;
+const DENSITIES = (new URL(self.location.href).searchParams.get('densities') || '')
+    .split(',').map(Number).filter((d) => d > 0);
 const SCOPE = self.registration.scope;
-// 'partygame SCOPE VERSION DENSITY': a space never appears in a URL, so the scope is read
+// 'partygame SCOPE VERSION DENSITIES': a space never appears in a URL, so the scope is read
 // back exactly and a copy at /games/party/ never takes /games/party2/'s caches for its own.
-const CACHE = ['partygame', SCOPE, VERSION, DENSITY].join(' ');
-const KEPT = FILES.filter(([, d]) => d === 0 || d === DENSITY);
+const CACHE = ['partygame', SCOPE, VERSION, DENSITIES.join(',')].join(' ');
+const KEPT = FILES.filter(([, d]) => d === 0 || DENSITIES.includes(d));
+const HASHES = new Map(FILES.map(([path, , hash]) => [path, hash]));
 
 function ownCache(name) {
   const [tag, scope] = name.split(' ');
@@ -39,10 +45,12 @@ async function take(path, hash, stores) {
     if (await sha256(body) === hash) return {hit, body};
   }
   let failure = '';
+  // The page fetched a versioned file under its versioned name: the HTTP cache has it there.
+  const asked = new URL(VERSIONED[path] || path, SCOPE).href;
   for (const mode of ['force-cache', 'no-cache']) {
     let r;
     try {
-      r = await fetch(url, {cache: mode});
+      r = await fetch(asked, {cache: mode});
     } catch (e) {
       failure = 'could not be fetched (' + e.message + ')';
       continue;
@@ -55,13 +63,12 @@ async function take(path, hash, stores) {
   throw new Error(path + ' ' + failure);
 }
 
-async function fill() {
-  const cache = await self.caches.open(CACHE);
+async function fill(cache, files) {
   const older = [];
   for (const name of await self.caches.keys()) {
     if (ownCache(name) && name !== CACHE) older.push(await self.caches.open(name));
   }
-  await Promise.all(KEPT.map(async ([path, , hash]) => {
+  await Promise.all(files.map(async ([path, , hash]) => {
     const {hit, body} = await take(path, hash, [cache, ...older]);
     // The body is kept as the browser decoded it: a server's gzip no longer describes it.
     const headers = new Headers(hit.headers);
@@ -81,7 +88,7 @@ async function tell(text) {
 }
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(fill().then(
+  event.waitUntil(self.caches.open(CACHE).then((cache) => fill(cache, KEPT)).then(
       // The first version has no game running on it to disturb: it takes over at once.
       () => { if (!self.registration.active) return self.skipWaiting(); },
       async (e) => {
@@ -154,6 +161,22 @@ self.addEventListener('message', (event) => {
   }
 });
 
+// At a launch, the version in charge mends its copy: a file that is not in its cache (the
+// browser evicted it, or someone deleted it) is fetched, checked against the build's hash,
+// and put back. What cannot be fetched now (offline) is fetched at a later launch.
+let mending = null;
+async function mend() {
+  // Only the version in charge: a newer one may have deleted this cache on taking over.
+  if (self.registration.active && self.registration.active.state !== 'activated') return;
+  if (self.registration.waiting) return;
+  const cache = await self.caches.open(CACHE);
+  const have = new Set((await cache.keys()).map((r) => r.url));
+  const missing = KEPT.filter(([path]) => !have.has(new URL(path, SCOPE).href));
+  if (!missing.length) return;
+  await tell('W/web: the offline copy lacks ' + missing.length + ' files: fetching them again');
+  await fill(cache, missing);
+}
+
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   // Another copy's files, and anything not fetched with GET, go to the network untouched.
@@ -162,12 +185,21 @@ self.addEventListener('fetch', (event) => {
   const path = url.origin + url.pathname;
   // The page's address carries its options (?seed=..&script=..): it is the same page.
   const page = request.mode === 'navigate' && (path === SCOPE || path === SCOPE + 'index.html');
+  // A versioned name is this version's file only when its hash is this version's.
+  const version = url.searchParams.get('v');
+  const rel = path.slice(SCOPE.length);
+  const ours = !version || (HASHES.has(rel) && HASHES.get(rel).startsWith(version));
+  if (page && !mending) {
+    mending = mend().catch((e) => tell('W/web: the offline copy could not be mended yet: ' + e.message))
+        .finally(() => { mending = null; });
+    event.waitUntil(mending);
+  }
   event.respondWith((async () => {
     if (page && await takeOver()) {
       return new Response(AGAIN, {headers: {'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store'}});
     }
     // Not caches.open(), which would make the cache again after a newer version deleted it.
-    const hit = await self.caches.match(page ? SCOPE : request, {cacheName: CACHE});
+    const hit = ours && await self.caches.match(page ? SCOPE : version ? path : request, {cacheName: CACHE});
     return hit || fetch(request);
   })());
 });
