@@ -104,14 +104,14 @@ clean:
 # top-level CMakeLists.txt leaves out what a page has no use for), the page put together in
 # build-web/ (tools/web/make_page.py: the pictures go in as pngquant's palette
 # copies where build/tools/pngdiff finds them looking the same, else packed tighter by
-# optipng). Its JavaScript optimiser needs
-# Debian's node-acorn, which lives in /usr/share/nodejs. npm is installed only where no node
-# brought one.
+# optipng; the compressed copies of what compresses by Debian's brotli and Python's gzip).
+# Its JavaScript optimiser needs Debian's node-acorn, which lives in /usr/share/nodejs. npm
+# is installed only where no node brought one.
 web: export NODE_PATH := /usr/share/nodejs
 .PHONY: deps-web web web-play test-web bench-web soak-web
 
 deps-web: deps
-	@missing=$$(for p in emscripten chromium pngquant optipng; do \
+	@missing=$$(for p in emscripten chromium pngquant optipng brotli; do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
 	$(INSTALL_MISSING)
@@ -141,10 +141,15 @@ web: deps-web build
 	python3 tools/web/make_page.py --game game/web/page.json --wasm build-emscripten \
 	  --res build/res --assets assets --out build-web --pngdiff build/tools/pngdiff/pngdiff
 
-# The page server's library (serve-static), pinned by tools/web/package-lock.json.
-.PHONY: deps-serve
+# One npm workspace (package.json at the top: tools/web, the page server, and tests/web, the
+# browser tests), pinned by the one package-lock.json and installed with npm ci into the top's
+# node_modules. deps-serve installs the server's libraries only (the tests' drivers are
+# development dependencies); deps-web-tests the whole of it.
+.PHONY: deps-serve deps-web-tests
 deps-serve: deps-web
-	cd tools/web && npm ci --no-audit --no-fund
+	npm ci --omit=dev --no-audit --no-fund
+deps-web-tests: deps-web
+	npm ci --no-audit --no-fund
 
 # `make web-play HOST=0.0.0.0` serves to the local network and prints the address a phone
 # opens; PORT=N another port.
@@ -156,8 +161,7 @@ web-play: web deps-serve
 # The browser tests (tests/web): Debian's Chromium driven by playwright-core, the whole
 # suite; Firefox and WebKit each a smoke suite (tests/web/engines.test.mjs). The drivers are
 # pinned by the lock file; the headless executable is the reference for the scripts' lines.
-test-web: web deps-serve deps-web-engines
-	cd tests/web && npm ci --no-audit --no-fund
+test-web: web deps-web-tests deps-web-engines
 	cd tests/web && node --test --test-concurrency=4 .
 
 # The browser's figures (docs/PERFORMANCE.md): the engine's frames in WebAssembly beside the
@@ -165,15 +169,14 @@ test-web: web deps-serve deps-web-engines
 # on a slow phone (the lab profile), the look of the smaller pictures, and what the still
 # screens cost against themselves drawn every frame.
 bench-web: export NODE_PATH := /usr/share/nodejs
-bench-web: web deps-serve
+bench-web: web deps-web-tests
 	cmake --build build-emscripten --target partygame_bench -j $(JOBS)
-	cd tests/web && npm ci --no-audit --no-fund
 	node bench/web/figures.mjs
 	node bench/web/still.mjs
+	node bench/web/server.mjs
 
 # Ten minutes of random touches in Chromium (bench/web/soak.mjs; SOAK_MINUTES=N for another
 # length): no page error, the heaps flat, the game still answering at the end.
 SOAK_MINUTES ?= 10
-soak-web: web
-	cd tests/web && npm ci --no-audit --no-fund
+soak-web: web deps-web-tests
 	node bench/web/soak.mjs $(SOAK_MINUTES)

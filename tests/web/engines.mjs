@@ -107,7 +107,8 @@ export async function firefox(desk, size) {
     },
     async close() {
       await browser.close();
-      rmSync(profile, { recursive: true, force: true });
+      // Firefox may still be writing its profile as it goes.
+      rmSync(profile, { recursive: true, force: true, maxRetries: 10 });
     },
   };
 }

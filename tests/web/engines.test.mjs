@@ -39,8 +39,11 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       for (const p of pages.splice(0)) await p.close();
     });
     after(async () => {
-      if (engine) await engine.close();
-      if (desk) await desk.close();
+      try {
+        if (engine) await engine.close();
+      } finally {
+        if (desk) await desk.close();
+      }
     });
 
     test('boots to the title at the stage\'s size and draws it', async () => {

@@ -4,7 +4,7 @@
 // that changed, and never mixes into a game that is running; a failed install is said.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -71,6 +71,30 @@ async function lookForUpdate(ctx, url) {
   await page.goto(url + 'files.json');
   await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
   await page.close();
+}
+
+// Every file of a folder given one time, as an archive with normalised times gives it.
+const ARCHIVED = new Date('2026-01-01T00:00:00Z');
+function normaliseTimes(dir) {
+  for (const e of readdirSync(dir, { withFileTypes: true, recursive: true })) {
+    if (e.isFile()) utimesSync(join(e.parentPath ?? e.path, e.name), ARCHIVED, ARCHIVED);
+  }
+}
+
+// A host whose validators are a file's size and time (as most hosts' are): a conditional
+// request for one of `paths` is answered 304, since neither has changed.
+function judgeBySizeAndTime(server, paths) {
+  const [handler] = server.server.listeners('request');
+  server.server.removeAllListeners('request');
+  server.server.on('request', (req, res) => {
+    const conditional = req.headers['if-none-match'] || req.headers['if-modified-since'];
+    if (conditional && paths.includes(new URL(req.url, server.url).pathname)) {
+      res.writeHead(304);
+      res.end();
+    } else {
+      handler(req, res);
+    }
+  });
 }
 
 const caches = (game) => game.page.evaluate(() => caches.keys());
@@ -204,6 +228,52 @@ describe('hosting', { concurrency: true }, () => {
       rmSync(top, { recursive: true, force: true });
     }
   });
+
+  // The page changes and keeps its length (its language tag in capitals); the build is stamped and every time set
+  // back to the archive's. On this server the content's hash says it changed; on a host that
+  // judges by size and time, sw.js is seen to change (it is not a size-and-time host for it)
+  // and the worker's last try at the page must pass the HTTP cache by.
+  const SAME = [['this server', false], ['a host whose validators are size and time', true]];
+  for (const [host, bySizeAndTime] of SAME) {
+    test(`a change that keeps the size and the time reaches a returning player at the next launch (${host})`, async () => {
+      const top = site(['']);
+      normaliseTimes(top);
+      const server = await serve(top);
+      if (bySizeAndTime) judgeBySizeAndTime(server, ['/', '/index.html']);
+      const ctx = await phone();
+      try {
+        const g = await Game.open(ctx, server.url + '?log=1');
+        await kept(g);
+
+        const index = join(top, 'index.html');
+        const page = readFileSync(index, 'utf8');
+        assert.ok(page.includes('<html lang="en">'), 'the text to change is on the page');
+        writeFileSync(index, page.replace('<html lang="en">', '<html lang="EN">'));
+        execFileSync('python3', [MAKE_PAGE, '--stamp', top], { stdio: 'ignore' });
+        if (!bySizeAndTime) normaliseTimes(top);
+        else utimesSync(index, ARCHIVED, ARCHIVED);
+        assert.equal(readFileSync(index).length, Buffer.byteLength(page));
+
+        await lookForUpdate(ctx, server.url);
+        const said = await g.until('the new version waiting, or the worker\'s word', () => g.page.evaluate(async () => {
+          const r = await navigator.serviceWorker.getRegistration();
+          return r.waiting && r.waiting.state === 'installed' ? 'installed' : '';
+        }) || g.warnings.find((w) => w.startsWith('E/web: the offline copy')), 60000);
+        assert.equal(said, 'installed');
+
+        const again = new Game(g.page);
+        await g.page.reload();
+        await again.untilScene('HelloWorld');
+        const seen = await again.page.evaluate(() => document.documentElement.getAttribute('lang') === 'EN');
+        assert.equal(seen, true, 'the new page at the next launch');
+        assert.deepEqual(again.of('log').filter((l) => l.priority >= 5), []);
+      } finally {
+        await ctx.closeAll();
+        await server.close();
+        rmSync(top, { recursive: true, force: true });
+      }
+    });
+  }
 
   test('a launch while another window of the copy is still loading stays on the version in use, whole', async () => {
     const top = site(['']);

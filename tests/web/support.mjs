@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { serve as servePage } from '../../tools/web/serve.mjs';
+import { serve as servePage } from 'partygame-page-server';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const PAGE_DIR = process.env.PARTYGAME_WEB_DIR || join(ROOT, 'build-web');

@@ -13,6 +13,7 @@
   manifest.webmanifest       name, icons, portrait, fullscreen, theme colour
   icons/                     made from the game's own art
   sw.js                      the service worker, with the list of every file to keep
+  *.br, *.gz                 compressed copies beside each file that compresses (compress())
 
 What is the game's own comes from its description (--game, game/web/page.json); see
 load_game for what each entry means.
@@ -24,6 +25,7 @@ usage: make_page.py --game FILE --wasm DIR --res DIR --assets DIR --out DIR
 import argparse
 import base64
 import concurrent.futures
+import gzip
 import hashlib
 import html
 import json
@@ -268,7 +270,7 @@ def stamp(out):
     for root, _, names in sorted(os.walk(out)):
         for n in sorted(names):
             rel = os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/")
-            if rel == "sw.js":
+            if rel == "sw.js" or compressed_copy(os.path.join(root, n)):
                 continue
             parts = rel.split("/")
             density = DENSITY.fullmatch(parts[1]) if parts[0] == "res" and len(parts) > 2 else None
@@ -290,6 +292,53 @@ def stamp(out):
     return kept
 
 
+# The compressed copies a static host sends as they are (nginx's gzip_static and
+# brotli_static, Caddy's precompressed, most CDNs, serve.mjs): brotli at its best level with
+# the largest window a browser decodes (2^24 - 16 bytes; brotli's large-window form is not
+# HTTP's), gzip at its best. A file gets them where gzip saves at least COMPRESS_GAIN of it:
+# the pictures and the MP3s are packed already and gain nothing.
+COPIES = (".br", ".gz")
+COMPRESS_GAIN = 0.1
+BROTLI = ("brotli", "--quality=11", "--lgwin=24", "--stdout", "-")
+
+
+def compressed_copy(path):
+    suffix = next((c for c in COPIES if path.endswith(c)), None)
+    return suffix is not None and os.path.isfile(path[:-len(suffix)])
+
+
+def compress(out):
+    """Writes FILE.br and FILE.gz beside every file of out that compresses, after removing
+    every copy there was (a file edited by hand has none until this runs again). Returns
+    the files that have them."""
+    files = []
+    for root, _, names in os.walk(out):
+        for n in names:
+            path = os.path.join(root, n)
+            if compressed_copy(path):
+                os.remove(path)
+            elif not path.endswith(COPIES):
+                files.append(path)
+
+    def one(path):
+        with open(path, "rb") as f:
+            data = f.read()
+        gz = gzip.compress(data, compresslevel=9, mtime=0)
+        if len(gz) > len(data) * (1 - COMPRESS_GAIN):
+            return None
+        try:
+            br = subprocess.run(BROTLI, input=data, capture_output=True, check=True).stdout
+        except FileNotFoundError:
+            sys.exit("make_page: brotli is missing (Debian's package brotli)")
+        for suffix, body in ((".gz", gz), (".br", br)):
+            with open(path + suffix, "wb") as f:
+                f.write(body)
+        return os.path.relpath(path, out).replace(os.sep, "/")
+
+    with concurrent.futures.ThreadPoolExecutor(max(1, min(4, os.cpu_count() or 1))) as pool:
+        return sorted(r for r in pool.map(one, sorted(files)) if r)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--game", help="the game's description of itself for the page (game/web/page.json)")
@@ -303,7 +352,8 @@ def main():
     a = ap.parse_args()
     if a.stamp:
         kept = stamp(os.path.abspath(a.stamp))
-        print(f"make_page: {a.stamp} stamped ({len(kept)} files)")
+        copies = compress(os.path.abspath(a.stamp))
+        print(f"make_page: {a.stamp} stamped ({len(kept)} files, {len(copies)} of them compressed)")
         return
     if not (a.game and a.wasm and a.res and a.assets and a.out):
         ap.error("--game, --wasm, --res, --assets and --out are needed (or --stamp DIR)")
@@ -390,7 +440,9 @@ def main():
         json.dump(manifest, f, indent=2)
 
     kept = stamp(out)
+    copies = compress(out)
     print(f"make_page: {out} ({len(files)} pictures and sounds, {len(kept)} files kept offline)")
+    print(f"make_page: {len(copies)} files with compressed copies (.br, .gz): {', '.join(copies)}")
     if pictures:
         print(f"make_page: {len(kept_small)} of {len(pictures)} pictures fetched as palette copies, "
               f"{sum(1 for l in looks if l.get('lossless'))} packed tighter")

@@ -33,9 +33,11 @@ async function sha256(bytes) {
 
 // A file's bytes from the first place that has this very content: a cache of this copy (the
 // version in use, or a try that was cut short), the browser's HTTP cache (the page has just
-// fetched every file it plays with), the server last. Each candidate is checked against the
-// build's hash, so an old file in the HTTP cache, or a server half-way through an upload,
-// never gets into the new version.
+// fetched every file it plays with), the server last, past the HTTP cache ('reload': a
+// host whose validators are the file's size and time would answer 304 to a file that
+// changed but kept them). Each candidate is checked against the build's hash, so an old
+// file in the HTTP cache, or a server half-way through an upload, never gets into the new
+// version.
 async function take(path, hash, stores) {
   const url = new URL(path, SCOPE).href;
   for (const cache of stores) {
@@ -47,7 +49,7 @@ async function take(path, hash, stores) {
   let failure = '';
   // The page fetched a versioned file under its versioned name: the HTTP cache has it there.
   const asked = new URL(VERSIONED[path] || path, SCOPE).href;
-  for (const mode of ['force-cache', 'no-cache']) {
+  for (const mode of ['force-cache', 'reload']) {
     let r;
     try {
       r = await fetch(asked, {cache: mode});
