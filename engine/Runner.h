@@ -96,6 +96,10 @@ class Runner {
   // One frame of the platform clock's elapsed time since the last real-time frame (none the
   // first time), clamped to kMaxStep. Returns !ended() afterwards.
   bool stepRealTime();
+  // The next real-time frame advances by nothing, and the clock runs from it: for a platform
+  // that stopped asking for frames while the engine was quiet (nothing moved or was due, so
+  // the time that passed meanwhile is no one's), lest its first frame jump by kMaxStep.
+  void restartClock() { clockStarted_ = false; }
   // The whole real-time frame of a platform's loop or callback: input, the frame, presenting
   // it. False (with nothing advanced or shown) once the app has ended or quit was asked.
   bool tick();

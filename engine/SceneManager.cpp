@@ -143,6 +143,11 @@ void SceneManager::finishTransition() {
   updateDensity();
 }
 
+bool SceneManager::isQuiet() const {
+  if (!animating_) return true;
+  return !pending_ && !inTransition() && actions_.totalActions() == 0 && !scheduler_.anyCounting();
+}
+
 void SceneManager::frame(float dt) {
   if (!animating_) return;
   applyPending();

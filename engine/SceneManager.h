@@ -47,6 +47,10 @@ class SceneManager {
   // During a transition: the scene being left, else null.
   Scene* outgoingScene() const { return outgoing_.get(); }
   bool inTransition() const { return transitionDuration_ > 0; }
+  // Nothing moves or is due: no action, no fade, no scene waiting to come in, no scheduled
+  // callback counting. Until input (or the platform) changes something, every frame would be
+  // the last one again, so a platform may stop calling frames until then.
+  bool isQuiet() const;
   // A replacement asked for and not yet made (it is made at the start of the next frame).
   bool replacementPending() const { return bool(pending_); }
   // Opacity of the black veil of the fade (0..1), 0 outside a transition.

@@ -67,6 +67,12 @@ size_t Scheduler::timerCount() const {
   return n;
 }
 
+bool Scheduler::anyCounting() const {
+  for (const auto& t : timers_)
+    if (!t.removed && t.target->isRunning() && !isTargetPaused(t.target)) return true;
+  return false;
+}
+
 void Scheduler::compact() {
   if (updating_) return;
   timers_.erase(

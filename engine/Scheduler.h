@@ -24,6 +24,8 @@ class Scheduler {
   void resumeTarget(Node* target);
   bool isTargetPaused(const Node* target) const;
   size_t timerCount() const;
+  // Whether a callback counts time now (scheduled on a running node that is not paused).
+  bool anyCounting() const;
 
   void update(float dt);
 

@@ -3,6 +3,8 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/Log.h"
@@ -22,34 +24,80 @@ Texture::Texture(std::string name, int width, int height, std::vector<uint8_t> p
 }
 
 void Texture::examinePixels() {
-  opaque_ = flat_ = piecesKnown_ = false;
-  pieces_.clear();
-  core_ = {0, 0, 0, 0, true};
-  bounds_ = {0, 0, 0, 0, false};
-  if (width_ <= 0 || height_ <= 0 || pixels_.size() != byteSize()) return;
+  if (pixels_.size() != byteSize()) {
+    facts_ = Facts();
+    return;
+  }
+  examine(pixels_.data(), width_, height_, facts_);
+}
+
+void Texture::examine(const uint8_t* px, int width, int height, Facts& f) {
+  f = Facts();
+  if (width <= 0 || height <= 0) return;
   // Each scan stops at the first pixel that says no: only opaque or flat pictures are read
   // whole, once, here.
-  const uint8_t* px = pixels_.data();
-  const size_t n = size_t(width_) * size_t(height_);
+  const size_t n = size_t(width) * size_t(height);
   bool opaque = true;
   for (size_t i = 0; opaque && i < n; ++i) opaque = px[i * 4 + 3] == 255;
   bool flat = true;
   for (size_t i = 1; flat && i < n; ++i) flat = std::memcmp(px + i * 4, px, 4) == 0;
-  opaque_ = opaque;
-  flat_ = flat;
-  if (flat) flatColor_ = {px[0], px[1], px[2], px[3]};
+  f.opaque = opaque;
+  f.flat = flat;
+  if (flat) f.flatColor = {px[0], px[1], px[2], px[3]};
   if (opaque)
-    pieces_.assign(1, PicturePiece{0, 0, width_, height_, true});
+    f.pieces.assign(1, PicturePiece{0, 0, width, height, true});
   else
-    meshPicture(px, width_, height_, pieces_);
-  core_ = largestOpaque(pieces_);
-  bounds_ = {0, 0, 0, 0, false};
-  for (const PicturePiece& p : pieces_) {
-    const bool first = bounds_.x1 == 0;
-    bounds_ = {first ? p.x0 : std::min(bounds_.x0, p.x0), first ? p.y0 : std::min(bounds_.y0, p.y0),
-               std::max(bounds_.x1, p.x1), std::max(bounds_.y1, p.y1), false};
+    meshPicture(px, width, height, f.pieces);
+  f.core = largestOpaque(f.pieces);
+  f.bounds = {0, 0, 0, 0, false};
+  for (const PicturePiece& p : f.pieces) {
+    const bool first = f.bounds.x1 == 0;
+    f.bounds = {first ? p.x0 : std::min(f.bounds.x0, p.x0),
+                first ? p.y0 : std::min(f.bounds.y0, p.y0), std::max(f.bounds.x1, p.x1),
+                std::max(f.bounds.y1, p.y1), false};
   }
-  piecesKnown_ = true;
+  f.piecesKnown = true;
+}
+
+namespace {
+
+// A rectangle of RGBA pixels copied out of a picture of the given width.
+void crop(const std::vector<uint8_t>& from, int fromWidth, const PicturePiece& r,
+          std::vector<uint8_t>& out) {
+  const size_t w = size_t(r.x1 - r.x0);
+  out.resize(w * size_t(r.y1 - r.y0) * 4);
+  for (int y = r.y0; y < r.y1; ++y)
+    std::memcpy(&out[size_t(y - r.y0) * w * 4], &from[(size_t(y) * size_t(fromWidth) + r.x0) * 4],
+                w * 4);
+}
+
+}  // namespace
+
+void Texture::examineSlots() {
+  std::vector<uint8_t> scratch;
+  for (Slot& s : slots_) {
+    if (s.facts.piecesKnown) continue;
+    crop(pixels_, width_, s.rect, scratch);
+    examine(scratch.data(), s.rect.x1 - s.rect.x0, s.rect.y1 - s.rect.y0, s.facts);
+  }
+}
+
+void Texture::joinAtlas(Ref<Texture> atlas, size_t slot) {
+  atlas_ = std::move(atlas);
+  slot_ = slot;
+  adoptAtlasFacts();
+}
+
+PicturePiece Texture::atlasRect() const {
+  return atlas_ ? atlas_->slots_[slot_].rect : PicturePiece{0, 0, width_, height_, false};
+}
+
+bool Texture::adoptAtlasFacts() {
+  if (!atlas_) return false;
+  const Facts& f = atlas_->slots_[slot_].facts;
+  if (!f.piecesKnown) return false;
+  if (!facts_.piecesKnown) facts_ = f;
+  return true;
 }
 
 namespace {
@@ -98,12 +146,10 @@ void Texture::reset(int width, int height, Source source, int density) {
   // What the old pixels held says nothing of the new ones (a flat picture's colour would be
   // drawn for the placeholder), and the pieces are in pixels of the old size: all of it waits
   // for the new pixels.
-  opaque_ = flat_ = false;
-  flatColor_ = {};
-  piecesKnown_ = false;
-  pieces_.clear();
-  core_ = {0, 0, 0, 0, true};
-  bounds_ = {0, 0, 0, 0, false};
+  facts_ = Facts();
+  atlas_ = nullptr;
+  slot_ = 0;
+  slots_.clear();
 }
 
 Ref<Texture> Texture::fromFile(std::string name, int width, int height, int density,
@@ -196,6 +242,7 @@ bool Texture::ensurePixels() {
     examinePixels();
     return true;
   }
+  if (source_ == Source::Atlas) return composeAtlas();
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
   if (Resources::readFile(Resources::picturePath(name_, density_), bytes, kMaxPictureFileBytes) !=
@@ -205,6 +252,46 @@ bool Texture::ensurePixels() {
     return false;
   }
   examinePixels();
+  return true;
+}
+
+namespace {
+// As tools/atlas leaves room for.
+constexpr int kAtlasExtrude = 2;
+}  // namespace
+
+bool Texture::composeAtlas() {
+  // The pictures' own files, each decoded into its place, its edges repeated outward.
+  pixels_.assign(byteSize(), 0);
+  const std::string folder = name_.substr(0, name_.rfind('/') + 1);
+  std::vector<uint8_t> bytes, px;
+  for (const Slot& s : slots_) {
+    int w = 0, h = 0;
+    const int sw = s.rect.x1 - s.rect.x0, sh = s.rect.y1 - s.rect.y0;
+    if (Resources::readFile(Resources::picturePath(folder + s.file, density_), bytes,
+                            kMaxPictureFileBytes) != Resources::Read::Ok ||
+        !decodeImage(bytes.data(), bytes.size(), w, h, px) || w != sw || h != sh) {
+      // Its place stays clear: the picture itself was checked when it was loaded, so this is
+      // a file that changed or broke since.
+      logWrite(kLogError, kEngineLogTag, "picture %s%s: cannot be decoded, drawn clear",
+               folder.c_str(), s.file.c_str());
+      continue;
+    }
+    const int x0 = std::max(0, s.rect.x0 - kAtlasExtrude);
+    const int x1 = std::min(width_, s.rect.x1 + kAtlasExtrude);
+    const int y0 = std::max(0, s.rect.y0 - kAtlasExtrude);
+    const int y1 = std::min(height_, s.rect.y1 + kAtlasExtrude);
+    for (int y = y0; y < y1; ++y) {
+      const int sy = std::clamp(y - s.rect.y0, 0, h - 1);
+      uint8_t* row = &pixels_[(size_t(y) * size_t(width_)) * 4];
+      const uint8_t* from = &px[size_t(sy) * size_t(w) * 4];
+      for (int x = x0; x < s.rect.x0; ++x) std::memcpy(row + size_t(x) * 4, from, 4);
+      std::memcpy(row + size_t(s.rect.x0) * 4, from, size_t(w) * 4);
+      for (int x = s.rect.x1; x < x1; ++x)
+        std::memcpy(row + size_t(x) * 4, from + size_t(w - 1) * 4, 4);
+    }
+  }
+  examineSlots();
   return true;
 }
 
@@ -220,6 +307,8 @@ void TextureCache::setDensity(int density) {
   if (density == density_) return;
   density_ = density;
   logWrite(kLogInfo, kEngineLogTag, "pictures at %dx", density);
+  // The atlases of the old density go once their pictures have moved to the new one's.
+  atlases_.clear();
   for (auto& [path, entry] : textures_) {
     if (entry.density == density) continue;
     entry.density = density;
@@ -227,7 +316,84 @@ void TextureCache::setDensity(int density) {
   }
 }
 
+const TextureCache::Atlas* TextureCache::atlasOf(const std::string& folder, int density) {
+  const std::string key = std::to_string(density) + "x/" + folder;
+  auto it = atlases_.find(key);
+  if (it != atlases_.end()) return it->second.texture ? &it->second : nullptr;
+  const std::string index = key + "/atlas.txt";
+  std::vector<uint8_t> bytes;
+  // An index lists a folder's pictures in a line each: a few KiB.
+  constexpr size_t kMaxIndexBytes = 64 * 1024;
+  const Resources::Read read = Resources::readFile(index, bytes, kMaxIndexBytes);
+  if (read == Resources::Read::Missing) {
+    // One that is still on its way (the page brings the files in) is looked for again.
+    if (!Resources::coming(index)) atlases_.emplace(key, Atlas());
+    return nullptr;
+  }
+  Atlas atlas;
+  std::vector<Texture::Slot> slots;
+  int width = 0, height = 0;
+  bool ok = true, ended = false;
+  const std::string text(bytes.begin(), bytes.end());
+  size_t at = 0;
+  while (ok && !ended && at < text.size()) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    char kind[16] = {}, name[256] = {};
+    int x = 0, y = 0, w = 0, h = 0;
+    if (width == 0) {
+      ok = std::sscanf(line.c_str(), "atlas %d %d", &width, &height) == 2 && width > 0 &&
+           height > 0 && width <= 8192 && height <= 8192;
+      continue;
+    }
+    const int n = std::sscanf(line.c_str(), "%15s %255s %d %d %d %d", kind, name, &x, &y, &w, &h);
+    if (n == 6 && std::strcmp(kind, "picture") == 0 && x >= 0 && y >= 0 && w > 0 && h > 0 &&
+        x + w <= width && y + h <= height) {
+      atlas.slots.emplace(name, slots.size());
+      slots.push_back({name, {x, y, x + w, y + h, false}, {}});
+    } else if (n == 2 && std::strcmp(kind, "end") == 0 &&
+               std::strtoul(name, nullptr, 10) == slots.size()) {
+      ended = true;
+    } else {
+      ok = false;
+    }
+  }
+  if (read != Resources::Read::Ok || !ok || !ended) {
+    logWrite(kLogWarn, kEngineLogTag,
+             "atlas %s/atlas.txt: cannot be read, its pictures are drawn alone", folder.c_str());
+    atlases_.emplace(key, Atlas());
+    return nullptr;
+  }
+  atlas.texture = Texture::fromFile(folder + "/atlas.txt", width, height, density, keepPixels_);
+  atlas.texture->source_ = Texture::Source::Atlas;
+  atlas.texture->slots_ = std::move(slots);
+  return &atlases_.emplace(key, std::move(atlas)).first->second;
+}
+
 Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* into) {
+  Ref<Texture> t = loadAlone(path, density, into);
+  // A picture that its folder's atlas holds at this density, as the index has it, is drawn
+  // from there.
+  const size_t slash = path.rfind('/');
+  if (t->isPlaceholder() || t->density() != density || path[0] == '/' ||
+      slash == std::string::npos || slash == 0)
+    return t;
+  if (const Atlas* atlas = atlasOf(path.substr(0, slash), density)) {
+    auto slot = atlas->slots.find(path.substr(slash + 1));
+    if (slot != atlas->slots.end()) {
+      const PicturePiece& r = atlas->texture->slots_[slot->second].rect;
+      if (r.x1 - r.x0 == t->width() && r.y1 - r.y0 == t->height())
+        t->joinAtlas(atlas->texture, slot->second);
+      else
+        logWrite(kLogWarn, kEngineLogTag, "picture %s: not the size its atlas says, drawn alone",
+                 path.c_str());
+    }
+  }
+  return t;
+}
+
+Ref<Texture> TextureCache::loadAlone(const std::string& path, int density, Texture* into) {
   std::vector<uint8_t> bytes;
   int w = 0, h = 0;
   // Only the density asked for is read, and another only where that one is missing: the
@@ -292,6 +458,7 @@ Texture* TextureCache::find(const std::string& path) const {
 
 void TextureCache::removeAll() {
   textures_.clear();
+  atlases_.clear();
   density_ = 0;
 }
 
@@ -306,17 +473,28 @@ size_t TextureCache::removeUnused() {
       ++it;
     }
   }
+  // An atlas none of whose pictures is held any more goes with them.
+  for (auto it = atlases_.begin(); it != atlases_.end();) {
+    if (it->second.texture && it->second.texture->refCount() == 1)
+      it = atlases_.erase(it);
+    else
+      ++it;
+  }
   return removed;
 }
 
 size_t TextureCache::residentBytes() const {
   size_t total = 0;
   for (const auto& [name, entry] : textures_) total += entry.texture->residentBytes();
+  for (const auto& [key, atlas] : atlases_)
+    if (atlas.texture) total += atlas.texture->residentBytes();
   return total;
 }
 
 void TextureCache::unloadAll() {
   for (auto& [name, entry] : textures_) entry.texture->unload();
+  for (auto& [key, atlas] : atlases_)
+    if (atlas.texture) atlas.texture->unload();
 }
 
 size_t TextureCache::byteSize() const {

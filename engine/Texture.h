@@ -53,24 +53,38 @@ class Texture : public RefCounted {
   // What the pixels hold, found once when they arrive (they may go later), so that drawing
   // can leave out blending and what cannot be seen. Until a picture has had its pixels it is
   // taken as neither opaque nor flat, which costs only speed.
-  bool isOpaque() const { return opaque_; }
+  bool isOpaque() const { return facts_.opaque; }
   // Every pixel the same colour (straight alpha), as flatColor gives it.
-  bool isFlat() const { return flat_; }
-  Color4B flatColor() const { return flatColor_; }
+  bool isFlat() const { return facts_.flat; }
+  Color4B flatColor() const { return facts_.flatColor; }
   // What of the picture can be seen, cut into pieces (in its pixels, at its density) that are
   // either fully opaque or blended; see meshPicture. Known once its pixels have arrived at the
   // density it has now; until then drawing takes the whole picture as one piece.
-  bool piecesKnown() const { return piecesKnown_; }
-  const std::vector<PicturePiece>& pieces() const { return pieces_; }
+  bool piecesKnown() const { return facts_.piecesKnown; }
+  const std::vector<PicturePiece>& pieces() const { return facts_.pieces; }
   // The bounds of its pieces, and its largest opaque rectangle (largestOpaque), known with
   // them: all zero for a picture with nothing to show or nothing opaque.
-  const PicturePiece& shownBounds() const { return bounds_; }
-  const PicturePiece& opaqueCore() const { return core_; }
+  const PicturePiece& shownBounds() const { return facts_.bounds; }
+  const PicturePiece& opaqueCore() const { return facts_.core; }
+
+  // A picture may be drawn from an atlas: one texture that holds a folder's pictures side by
+  // side, laid out at asset time (tools/atlas writes the index) and put together from the
+  // pictures' own files when one of them is first drawn, so that a screen draws from one
+  // texture in a few calls. The picture
+  // keeps its own name, size and density; only the renderer draws its pixels from the
+  // atlas's rectangle (`atlasRect`, in the atlas's pixels), through the atlas's one GPU copy.
+  // What the picture holds (opacity, pieces) is read once for all its atlas's pictures, when
+  // the atlas's pixels arrive.
+  Texture* atlas() const { return atlas_.get(); }
+  PicturePiece atlasRect() const;
+  // A member of an atlas takes what was read of its pixels when the atlas's came in; false
+  // while that is not known.
+  bool adoptAtlasFacts();
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
   // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it: one pixel
   // for a flat picture), or both.
   size_t residentBytes() const {
-    const size_t gpu = gpuHandle == 0 ? 0 : flat_ ? 4 : byteSize();
+    const size_t gpu = gpuHandle == 0 ? 0 : facts_.flat ? 4 : byteSize();
     return pixels_.size() + gpu;
   }
 
@@ -86,7 +100,30 @@ class Texture : public RefCounted {
 
  private:
   friend class TextureCache;
-  enum class Source { Given, File, Placeholder };
+  // What the pixels hold (see isOpaque and the pieces), read wherever pixels arrive.
+  struct Facts {
+    bool opaque = false;
+    bool flat = false;
+    Color4B flatColor;
+    bool piecesKnown = false;
+    std::vector<PicturePiece> pieces;
+    PicturePiece bounds{0, 0, 0, 0, false};
+    PicturePiece core{0, 0, 0, 0, true};
+  };
+  static void examine(const uint8_t* rgba, int width, int height, Facts& out);
+  // One picture's place in an atlas, and what was read of it.
+  struct Slot {
+    std::string file;  // its file name in the folder ("egg_1.png")
+    PicturePiece rect;
+    Facts facts;
+  };
+  // The atlas's pixels arrived: what each of its pictures holds is read off them.
+  void examineSlots();
+  // An atlas's pixels: its pictures, each from its own file.
+  bool composeAtlas();
+  // A member of the atlas now, at the slot given.
+  void joinAtlas(Ref<Texture> atlas, size_t slot);
+  enum class Source { Given, File, Placeholder, Atlas };
   // What the cache makes: a file's picture of a known size, decoded when first drawn (where
   // something draws), or the placeholder.
   static Ref<Texture> fromFile(std::string name, int width, int height, int density,
@@ -107,13 +144,11 @@ class Texture : public RefCounted {
   int density_;
   Source source_ = Source::Given;
   bool decodable_ = true;  // false where nothing draws
-  bool opaque_ = false;
-  bool flat_ = false;
-  Color4B flatColor_;
-  bool piecesKnown_ = false;
-  std::vector<PicturePiece> pieces_;
-  PicturePiece bounds_{0, 0, 0, 0, false};
-  PicturePiece core_{0, 0, 0, 0, true};
+  Facts facts_;
+  // A picture in an atlas: the atlas and which of its places. An atlas: its places.
+  Ref<Texture> atlas_;
+  size_t slot_ = 0;
+  std::vector<Slot> slots_;
 };
 
 // The largest picture file the decoder takes; a larger one is refused before it is read.
@@ -173,8 +208,18 @@ class TextureCache {
     int density;  // the density it was asked for (a fallback is loaded from another)
   };
   Ref<Texture> load(const std::string& path, int density, Texture* into);
+  Ref<Texture> loadAlone(const std::string& path, int density, Texture* into);
+  // A folder's atlas at a density, as its index (<d>x/<folder>/atlas.txt) gives it: the
+  // atlas and which place each picture has in it. Null where the folder has none.
+  struct Atlas {
+    Ref<Texture> texture;
+    std::unordered_map<std::string, size_t> slots;  // file name -> slot
+  };
+  const Atlas* atlasOf(const std::string& folder, int density);
 
   std::unordered_map<std::string, Entry> textures_;
+  // By "<d>x/<folder>"; an empty Atlas where the folder has none.
+  std::unordered_map<std::string, Atlas> atlases_;
   bool keepPixels_ = true;
   bool evictUnused_ = false;
   int density_ = 0;  // 0: not chosen yet

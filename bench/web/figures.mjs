@@ -9,12 +9,14 @@
 //    slowed 4x), through Chromium's DevTools protocol.
 // 6. the look of the smaller pictures: the same screens with the pictures as built and as
 //    the page fetches them, compared level by level (build/tools/pngdiff).
+// 3b. the egg moment's WebGL calls a frame and its frames a second, against the same moment
+//    drawn from one texture;
 // 7. a very slow network (100 kbit/s, 400 ms): the title's first frame and the bar's largest
 //    still gap while bytes arrive;
 // 8. the offline copy: the bytes it holds, and the bytes a turn of the phone moves after the
 //    first visit.
 // `node bench/web/figures.mjs lab heap` takes only the sections named (frames, start,
-// drawing, heap, lab, look, slownet, turn).
+// drawing, calls, heap, lab, look, slownet, turn).
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -133,6 +135,99 @@ if (wanted('drawing')) {
                               intervalMedianMs: median(log.map((f) => f[1])) });
   out.drawing = { canvas, title: summary(title), eggs: { ...summary(busy), opened } };
   await ctx.closeAll();
+}
+
+// --- 3b. The egg moment's WebGL calls, against the one-texture floor ---------------------
+// The drawing section's egg moment (19 eggs opening at once) at two canvases, in 5
+// repetitions, each once as the game draws it and once as the reference that draws every
+// picture from one texture (the fewest calls the same quads allow), in alternating order,
+// each in a browser of its own with the display's frame limit off. Counted within the
+// page's frame callbacks: every WebGL call, the drawElements and the bindTexture calls; and
+// the frames a second over the first second of the moment.
+if (wanted('calls')) {
+  const reps = [];
+  for (const [cw, ch, dpr] of [[540, 960, 1], [432, 768, 2.5]]) {
+    for (let rep = 0; rep < 5; rep++) {
+      const got = {};
+      for (const one of rep % 2 === 0 ? [false, true] : [true, false]) {
+        const ctx = await phone({ viewport: { width: cw, height: ch }, dpr,
+                                  args: ['--disable-frame-rate-limit', '--disable-gpu-vsync'] });
+        await ctx.addInitScript((oneTexture) => {
+          window.partyReference = { oneTexture };
+          const counts = { all: 0, drawElements: 0, bindTexture: 0 };
+          let inside = false;
+          const proto = WebGLRenderingContext.prototype;
+          for (const name of Object.getOwnPropertyNames(proto)) {
+            const d = Object.getOwnPropertyDescriptor(proto, name);
+            if (typeof d.value !== 'function' || name === 'constructor') continue;
+            const f = d.value;
+            proto[name] = function(...args) {
+              if (inside) {
+                counts.all++;
+                if (name in counts) counts[name]++;
+              }
+              return f.apply(this, args);
+            };
+          }
+          const raf = window.requestAnimationFrame.bind(window);
+          window.callLog = null;
+          window.requestAnimationFrame = (cb) => raf((ts) => {
+            const before = { ...counts };
+            inside = true;
+            cb(ts);
+            inside = false;
+            if (window.callLog) {
+              window.callLog.push([performance.now(), counts.all - before.all,
+                                   counts.drawElements - before.drawElements,
+                                   counts.bindTexture - before.bindTexture]);
+            }
+          });
+        }, one);
+        const page = await ctx.newPage();
+        const g = new Game(page);
+        await page.goto(server.url + '?log=1');
+        await g.untilScene('HelloWorld');
+        await toTheGame(g, 0, 18, 2);
+        await g.untilScene('EggScene');
+        await g.wait(3.6);
+        const layer = screenOf(await g.dump());
+        const boxes = areas('egg', layer, 20);
+        const order = layer.fields.drawOrder;
+        const lastHazard = order.lastIndexOf(Math.max(...order));
+        const design = (await g.geometry()).design;
+        const reach = (i) => { try { return touchPoint(boxes, i, design); } catch { return null; } };
+        const fingers = [...Array(20).keys()].filter((i) => i !== lastHazard).map(reach).filter((p) => p);
+        await page.evaluate(() => { window.callLog = []; });
+        await Promise.all([g.multiTap(fingers.slice(0, 10)), g.multiTap(fingers.slice(10))]);
+        await page.waitForTimeout(1000);
+        const log = await page.evaluate(() => { const l = window.callLog; window.callLog = null; return l; });
+        // The frames that drew, from the first: the moment's first second.
+        const drawn = log.filter((f) => f[2] > 0);
+        const t0 = drawn.length ? drawn[0][0] : 0;
+        const second = drawn.filter((f) => f[0] < t0 + 1000);
+        got[one ? 'one' : 'game'] = {
+          fps: second.length,
+          callsMedian: median(second.map((f) => f[1])), callsMax: Math.max(...second.map((f) => f[1])),
+          drawElementsMedian: median(second.map((f) => f[2])),
+          bindTextureMedian: median(second.map((f) => f[3])),
+          opened: screenOf(await g.dump()).fields.openedEggs.length,
+        };
+        await ctx.closeAll();
+      }
+      reps.push({ canvas: `${Math.round(cw * dpr)}x${Math.round(ch * dpr)}`, rep, ...got,
+                  fpsRatio: +(got.game.fps / got.one.fps).toFixed(3) });
+    }
+  }
+  const summary = {};
+  for (const canvas of [...new Set(reps.map((r) => r.canvas))]) {
+    const rs = reps.filter((r) => r.canvas === canvas);
+    summary[canvas] = { fpsRatioMedian: median(rs.map((r) => r.fpsRatio)),
+                        fpsRatioMin: Math.min(...rs.map((r) => r.fpsRatio)),
+                        callsMedian: median(rs.map((r) => r.game.callsMedian)),
+                        callsMax: Math.max(...rs.map((r) => r.game.callsMax)),
+                        budgets: { calls: 12, fpsRatio: 0.97 } };
+  }
+  out.calls = { reps, summary };
 }
 
 // --- 4. The heap over a play through all four games --------------------------------------

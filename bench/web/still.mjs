@@ -7,7 +7,8 @@
 // round both ways, in alternating order, each in a browser of its own; the figure is the
 // median over the rounds of the CPU seconds per second (cores), from /proc, summed over every
 // process under this one (the browser, its GPU process, its renderers). The frames presented
-// and skipped are the page's own count at the end of the stretch.
+// and skipped are the page's own count at the end of the stretch. about:blank, measured the
+// same way once a round, is what each still screen is held against.
 import { readFileSync, readdirSync } from 'node:fs';
 import { fromChoice } from '../../tests/web/flow.mjs';
 import { Game, phone, PAGE_DIR, serve } from '../../tests/web/support.mjs';
@@ -76,7 +77,24 @@ const SCREENS = [['title at rest', title], ['choice screen', choice],
 
 const server = await serve(PAGE_DIR);
 const results = Object.fromEntries(SCREENS.map(([n]) => [n, { forced: [], still: [], frames: null }]));
+// A blank page in the same browser, measured the same way in each round: what a page that
+// does nothing costs, which a still screen is held against.
+const blank = [];
+async function measureBlank() {
+  const ctx = await phone({ viewport: { width: 540, height: 960 }, dpr: 1 });
+  try {
+    const page = await ctx.newPage();
+    await page.goto('about:blank');
+    await sleep(3000);
+    const c0 = descendantsCpu(), t0 = performance.now();
+    await sleep(SECONDS * 1000);
+    blank.push((descendantsCpu() - c0) / ((performance.now() - t0) / 1000));
+  } finally {
+    await ctx.closeAll();
+  }
+}
 for (let r = 0; r < ROUNDS; r++) {
+  await measureBlank();
   for (const [name, reach] of SCREENS) {
     for (const forced of r % 2 === 0 ? [true, false] : [false, true]) {
       const ctx = await phone({ viewport: { width: 540, height: 960 }, dpr: 1 });
@@ -102,11 +120,16 @@ await server.close();
 
 console.log(`still screens in Chromium at 540x960, ${ROUNDS} rounds of ${SECONDS} s each ` +
             '(cores: CPU seconds per second of all its processes, median over the rounds):');
+const b = median(blank);
+console.log(`  about:blank: ${b.toFixed(4)} (rounds: ${blank.map((x) => x.toFixed(4)).join(' ')})`);
 console.log(`  ${'screen'.padEnd(26)} ${'forced'.padStart(8)} ${'still'.padStart(8)} ${'ratio'.padStart(7)} ` +
-            `${'presented'.padStart(10)} ${'skipped'.padStart(8)}  (over the last stretch)`);
+            `${'above blank'.padStart(12)} ${'presented'.padStart(10)} ${'skipped'.padStart(8)}  (over the last stretch)`);
 for (const [name] of SCREENS) {
   const f = median(results[name].forced), s = median(results[name].still);
   const [p, k] = results[name].frames;
   console.log(`  ${name.padEnd(26)} ${f.toFixed(3).padStart(8)} ${s.toFixed(3).padStart(8)} ` +
-              `${(s / f).toFixed(3).padStart(7)} ${String(p).padStart(10)} ${String(k).padStart(8)}`);
+              `${(s / f).toFixed(3).padStart(7)} ${(s - b).toFixed(4).padStart(12)} ` +
+              `${String(p).padStart(10)} ${String(k).padStart(8)}  ` +
+              `(still, rounds: ${results[name].still.map((x) => x.toFixed(4)).join(' ')})`);
 }
+console.log('  budget: a still title at most 0.003 above about:blank');

@@ -25,6 +25,8 @@ float lerp(float a, float b, float t) {
 // picture's opaque middle to draw apart from its edges, and a cover to cut what lies under it.
 constexpr float kMinSolid = 100;
 constexpr float kMinCover = 32;
+// Opaque parts up to this area (design pixels) are drawn blended where that saves calls.
+constexpr float kBlendedOpaqueArea = 200 * 200;
 // Cutting one part into more than this many is not worth the triangles.
 constexpr size_t kMaxCuts = 32;
 
@@ -41,7 +43,8 @@ FrameBatcher::Part FrameBatcher::axialPart(const Box& b, float ul, float ur, flo
            {b.x1, b.y1, ur, vt, k.r, k.g, k.b, k.a}},
           like.name,
           like.fill,
-          like.blend};
+          like.blend,
+          like.source};
 }
 
 void FrameBatcher::clear() {
@@ -143,12 +146,13 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
   for (size_t bi = batches.size(); bi-- > 0;) {
     const DrawBatch& batch = batches[bi];
     const Texture* texture = batch.texture;
-    const uint32_t name = names_[bi];
+    const uint32_t name = names_[bi].name;
+    const uint32_t source = uint32_t(bi);
     for (uint32_t q = batch.firstQuad + batch.quadCount; q-- > batch.firstQuad;) {
       if (q < range.first || q >= range.end) continue;
       const DrawVertex* v = &in[size_t(q) * 4];
       if (shortcuts == Shortcuts::kNone) {
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, Fill::kTintedPicture, true});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, Fill::kTintedPicture, true, source});
         continue;
       }
       const bool full = v[0].a == 255 && v[1].a == 255 && v[2].a == 255 && v[3].a == 255;
@@ -157,7 +161,7 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
       const bool opaque = full && (!texture || texture->isOpaque());
       const bool axial = shortcuts == Shortcuts::kAll && onAxes(v) && sameColour(v);
       if (!axial) {
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque, source});
         continue;
       }
 
@@ -177,13 +181,13 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
           std::swap(yb, yt);
           std::swap(bottom, top);
         }
-        Part like = {{v[0], v[1], v[2], v[3]}, name, fill, !solid};
+        Part like = {{v[0], v[1], v[2], v[3]}, name, fill, !solid, source};
         pieces_.push_back(axialPart({xl, yb, xr, yt}, l, r, bottom, top, like));
       };
       const float u0 = v[0].u, u1 = v[1].u, vb = v[0].v, vt = v[2].v;
       if (u0 == u1 || vb == vt) {
         // One row or column of the picture stretched over the quad: drawn as it is.
-        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque});
+        parts_.push_back({{v[0], v[1], v[2], v[3]}, name, fill, !opaque, source});
         continue;
       }
       if (opaque || !texture || !texture->piecesKnown()) {
@@ -237,19 +241,81 @@ void FrameBatcher::appendNamed(const DrawList& list, Shortcuts shortcuts, Range 
                          {w, h, 1, 1, 255, 255, 255, 255}},
                         backdrop.name,
                         Fill::kPicture,
-                        false};
+                        false,
+                        kOwn};
     if (shortcuts == Shortcuts::kAll)
       cutUnderCovers(&whole, 1);
     else
       parts_.push_back(whole);
   }
 
-  // In drawing order.
+  emitInRuns();
+}
+
+void FrameBatcher::emitInRuns() {
+  runs_.clear();
+  // As many runs as parts at most: grown with the parts, and never again in a frame whose
+  // parts fit.
+  if (runs_.capacity() < parts_.capacity()) runs_.reserve(parts_.capacity());
+  nextPart_.reserve(parts_.capacity());
+  nextPart_.assign(parts_.size(), kEnd);
+  // In drawing order (parts_ is from the top down).
   for (size_t i = parts_.size(); i-- > 0;) {
     const Part& p = parts_[i];
-    const uint32_t quad = quadCount();
-    vertices_.insert(vertices_.end(), p.v, p.v + 4);
-    add(p.name, quad, 1, p.fill, p.blend);
+    Box b = {p.v[0].x, p.v[0].y, p.v[0].x, p.v[0].y};
+    for (const DrawVertex& c : p.v) {
+      b.x0 = std::min(b.x0, c.x);
+      b.y0 = std::min(b.y0, c.y);
+      b.x1 = std::max(b.x1, c.x);
+      b.y1 = std::max(b.y1, c.y);
+    }
+    size_t join = runs_.size();
+    const size_t stop = runs_.size() > kRunsLookedBack ? runs_.size() - kRunsLookedBack : 0;
+    for (size_t r = runs_.size(); r-- > stop;) {
+      const Run& run = runs_[r];
+      // A small opaque part may be drawn blended with its texture's blended run: over an
+      // opaque source, (ONE, ONE_MINUS_SRC_ALPHA) gives the source exactly, and the two
+      // calls that switching blending off and on again would take cost more than blending
+      // its few pixels.
+      const bool smallOpaque = !p.blend && (b.x1 - b.x0) * (b.y1 - b.y0) <= kBlendedOpaqueArea;
+      if (run.name == p.name && (run.blend == p.blend || (run.blend && smallOpaque))) {
+        join = r;
+        break;
+      }
+      // Parts that only touch may share the pixels along their edge: kept in order too.
+      const Box& o = run.bounds;
+      if (!(o.x1 < b.x0 || o.x0 > b.x1 || o.y1 < b.y0 || o.y0 > b.y1)) break;
+    }
+    if (join == runs_.size()) {
+      runs_.push_back({p.name, p.blend, p.fill, b, uint32_t(i), uint32_t(i)});
+      continue;
+    }
+    Run& run = runs_[join];
+    nextPart_[run.tail] = uint32_t(i);
+    run.tail = uint32_t(i);
+    if (run.fill != p.fill) run.fill = Fill::kTintedPicture;
+    run.bounds = {std::min(run.bounds.x0, b.x0), std::min(run.bounds.y0, b.y0),
+                  std::max(run.bounds.x1, b.x1), std::max(run.bounds.y1, b.y1)};
+  }
+  for (const Run& run : runs_) {
+    for (uint32_t i = run.head; i != kEnd; i = nextPart_[i]) {
+      const Part& p = parts_[i];
+      const uint32_t quad = quadCount();
+      if (p.source == kOwn || (names_[p.source].su == 1 && names_[p.source].sv == 1 &&
+                               names_[p.source].u0 == 0 && names_[p.source].v0 == 0)) {
+        vertices_.insert(vertices_.end(), p.v, p.v + 4);
+      } else {
+        // Cut and pieced in the picture's own coordinates; drawn from its rectangle of the
+        // atlas.
+        const Sampled& s = names_[p.source];
+        for (DrawVertex c : p.v) {
+          c.u = s.u0 + c.u * s.su;
+          c.v = s.v0 + c.v * s.sv;
+          vertices_.push_back(c);
+        }
+      }
+      add(p.name, quad, 1, run.fill, run.blend);
+    }
   }
 }
 

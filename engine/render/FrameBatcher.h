@@ -25,6 +25,12 @@ class Texture;
 // A piece shows the same part of its picture as the whole quad did there; only the texture
 // coordinates, interpolated over another shape, can round differently and move a colour by a
 // level.
+//
+// Each call costs the same whatever it draws (on WebGL far more than its pixels on a busy
+// moment), so a part is drawn with an earlier run of parts that use the same texture and
+// blending when nothing between that run and it overlaps it on the screen: where two parts
+// do not overlap, the order they are drawn in changes no pixel. Pictures drawn from one
+// atlas then take one call between what lies over them.
 class FrameBatcher {
  public:
   // 65536 vertices: what an unsigned short index reaches. Each call's vertices start at its
@@ -50,7 +56,17 @@ class FrameBatcher {
 
   void clear();
 
-  // nameOf(const Texture*) gives the renderer's name; null stands for a plain colour.
+  // Where a picture's texture coordinates land in the texture its name stands for: the same
+  // (a texture of its own), or a rectangle of it (an atlas), u0 + u * su and v0 + v * sv.
+  struct Sampled {
+    uint32_t name;
+    float u0 = 0, v0 = 0, su = 1, sv = 1;
+  };
+  static Sampled sampled(uint32_t name) { return {name}; }
+  static Sampled sampled(const Sampled& s) { return s; }
+
+  // nameOf(const Texture*) gives the renderer's name (or a Sampled); null stands for a plain
+  // colour.
   template <class NameOf>
   void append(const DrawList& list, NameOf&& nameOf, Shortcuts shortcuts = Shortcuts::kAll) {
     append(list, nameOf, shortcuts, {0, uint32_t(list.quadCount())}, {});
@@ -69,7 +85,7 @@ class FrameBatcher {
   void append(const DrawList& list, NameOf&& nameOf, Shortcuts shortcuts, Range range,
               Backdrop backdrop) {
     names_.clear();
-    for (const DrawBatch& b : list.batches()) names_.push_back(nameOf(b.texture));
+    for (const DrawBatch& b : list.batches()) names_.push_back(sampled(nameOf(b.texture)));
     appendNamed(list, shortcuts, range, backdrop);
   }
 
@@ -85,7 +101,9 @@ class FrameBatcher {
     uint32_t name;
     Fill fill;
     bool blend;
+    uint32_t source;  // its batch in names_, for where its coordinates land; kOwn: as they are
   };
+  static constexpr uint32_t kOwn = ~0u;
   struct Box {
     float x0, y0, x1, y1;
   };
@@ -99,12 +117,26 @@ class FrameBatcher {
 
   std::vector<DrawVertex> vertices_;
   std::vector<Draw> draws_;
-  std::vector<uint32_t> names_;    // the current list's batches' names
+  std::vector<Sampled> names_;     // the current list's batches' names
   std::vector<Part> parts_;        // the current list's, from the top down
   std::vector<Part> pieces_;       // one quad's, before cutting
   std::vector<Part> work_, next_;  // cutting's scratch
   std::vector<Box> covers_;        // opaque pieces met so far, from the top down
   std::vector<Box> solids_;        // one quad's opaque middles
+  // The current list's parts gathered into runs (see above): each run's parts are linked
+  // through next_, in drawing order.
+  struct Run {
+    uint32_t name;
+    bool blend;
+    Fill fill;
+    Box bounds;  // of all its parts
+    uint32_t head, tail;
+  };
+  static constexpr size_t kRunsLookedBack = 16;
+  static constexpr uint32_t kEnd = ~0u;
+  void emitInRuns();
+  std::vector<Run> runs_;
+  std::vector<uint32_t> nextPart_;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/Gles2Renderer.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/Log.h"
@@ -60,6 +61,7 @@ bool Gles2Renderer::init() {
            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   ready_ = true;
   active_ = this;
+  state_ = State();
   Texture::setReleaseHook(&Gles2Renderer::onTextureGone);
   return true;
 }
@@ -88,6 +90,8 @@ void Gles2Renderer::shutdown() {
   white_ = vertexBuffer_ = indexBuffer_ = 0;
   vertexCapacity_ = 0;
   batcher_.clear();
+  state_ = State();
+  firstName_ = 0;
   ready_ = false;
 }
 
@@ -127,7 +131,7 @@ void Gles2Renderer::end() {
   if (!ready_) return;
   // The backdrop's calls after the frame's, in one buffer.
   const uint32_t quads = batcher_.quadCount() + backdropBatcher_.quadCount();
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  setUpDrawing();
   if (quads > vertexCapacity_) {
     // Grown only when a busier frame needs it; never shrunk.
     vertexCapacity_ = std::max({quads, vertexCapacity_ * 2, 256u});
@@ -144,80 +148,117 @@ void Gles2Renderer::end() {
 }
 
 void Gles2Renderer::redraw() {
-  if (ready_) draw();
+  if (!ready_) return;
+  setUpDrawing();
+  draw();
+}
+
+void Gles2Renderer::setViewport(int x, int y, int width, int height) {
+  const int v[4] = {x, y, width, height};
+  if (std::equal(v, v + 4, state_.viewport)) return;
+  std::copy(v, v + 4, state_.viewport);
+  glViewport(x, y, width, height);
+}
+
+void Gles2Renderer::setClearColour(float r, float g, float b) {
+  if (state_.clear[0] == r && state_.clear[1] == g && state_.clear[2] == b) return;
+  state_.clear[0] = r;
+  state_.clear[1] = g;
+  state_.clear[2] = b;
+  glClearColor(r, g, b, 1);
 }
 
 void Gles2Renderer::setUpDrawing() {
-  for (const Program& p : programs_) {
-    glUseProgram(p.id);
-    glUniform4f(p.projection, 2.0f / viewport_.design.width, 2.0f / viewport_.design.height, -1.0f,
-                -1.0f);
-    if (p.sampler >= 0) glUniform1i(p.sampler, 0);
+  if (!state_.known) {
+    state_.known = true;
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    state_.blending = false;
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glEnableVertexAttribArray(kPosition);
+    glEnableVertexAttribArray(kTexCoord);
+    glEnableVertexAttribArray(kColor);
+    for (size_t i = 0; i < kFills; ++i) {
+      if (programs_[i].sampler < 0) continue;
+      glUseProgram(programs_[i].id);
+      glUniform1i(programs_[i].sampler, 0);
+      state_.program = i;
+    }
+    state_.pointerBase = ~0u;
+    state_.projection[0] = state_.projection[1] = 0;
   }
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glActiveTexture(GL_TEXTURE0);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glEnableVertexAttribArray(kPosition);
-  glEnableVertexAttribArray(kTexCoord);
-  glEnableVertexAttribArray(kColor);
+  const float sx = 2.0f / viewport_.design.width, sy = 2.0f / viewport_.design.height;
+  if (state_.projection[0] != sx || state_.projection[1] != sy) {
+    state_.projection[0] = sx;
+    state_.projection[1] = sy;
+    for (size_t i = 0; i < kFills; ++i) {
+      glUseProgram(programs_[i].id);
+      glUniform4f(programs_[i].projection, sx, sy, -1.0f, -1.0f);
+      state_.program = i;
+    }
+  }
 }
 
 void Gles2Renderer::draw() {
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glClearColor(0, 0, 0, 1);
   const std::vector<FrameBatcher::Draw>& draws = batcher_.draws();
   if (fillBackdrop_ && viewport_.width > 0 && viewport_.height > 0) {
     // The first draws into the backdrop, as they would fill the viewport.
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.framebuffer);
-    glViewport(0, 0, viewport_.width, viewport_.height);
+    setViewport(0, 0, viewport_.width, viewport_.height);
+    setClearColour(0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    setUpDrawing();
     drawCalls(backdropBatcher_.draws().data(), backdropBatcher_.draws().size(),
               batcher_.quadCount());
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     fillBackdrop_ = false;
     backdrop_.valid = true;
   }
-  glViewport(0, 0, drawableWidth_, drawableHeight_);
   const bool surround = viewport_.width < drawableWidth_ || viewport_.height < drawableHeight_;
-  if (surround) glClearColor(SurroundColour::r, SurroundColour::g, SurroundColour::b, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (viewport_.width <= 0 || viewport_.height <= 0) return;
   // GL counts the viewport from the bottom of the drawable.
   const int glY = drawableHeight_ - viewport_.y - viewport_.height;
-  if (surround) {
+  if (surround || viewport_.width <= 0 || viewport_.height <= 0) {
+    setViewport(0, 0, drawableWidth_, drawableHeight_);
+    if (surround)
+      setClearColour(SurroundColour::r, SurroundColour::g, SurroundColour::b);
+    else
+      setClearColour(0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (viewport_.width <= 0 || viewport_.height <= 0) return;
     // Inside the picture, whatever the game leaves undrawn stays black, as on a phone.
-    glClearColor(0, 0, 0, 1);
+    setClearColour(0, 0, 0);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport_.x, glY, viewport_.width, viewport_.height);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
+  } else {
+    // The picture fills the drawable: one clear does.
+    setViewport(viewport_.x, glY, viewport_.width, viewport_.height);
+    setClearColour(0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
   }
-  glViewport(viewport_.x, glY, viewport_.width, viewport_.height);
-  setUpDrawing();
+  setViewport(viewport_.x, glY, viewport_.width, viewport_.height);
   drawCalls(draws.data(), draws.size(), 0);
 }
 
 void Gles2Renderer::drawCalls(const FrameBatcher::Draw* draws, size_t count, uint32_t quadBase) {
   constexpr GLsizei stride = sizeof(DrawVertex);
-  uint32_t bound = 0;
-  size_t used = kFills;
-  bool blending = true;
-  glEnable(GL_BLEND);
+  uint32_t bound = ~0u;
   for (size_t i = 0; i < count; ++i) {
     const FrameBatcher::Draw& d = draws[i];
-    if (size_t(d.fill) != used) {
-      used = size_t(d.fill);
-      glUseProgram(programs_[used].id);
+    if (size_t(d.fill) != state_.program) {
+      state_.program = size_t(d.fill);
+      glUseProgram(programs_[state_.program].id);
     }
-    if (d.blend != blending) {
-      blending = d.blend;
-      if (blending)
+    if (d.blend != state_.blending) {
+      state_.blending = d.blend;
+      if (d.blend)
         glEnable(GL_BLEND);
       else
         glDisable(GL_BLEND);
@@ -226,14 +267,23 @@ void Gles2Renderer::drawCalls(const FrameBatcher::Draw* draws, size_t count, uin
       glBindTexture(GL_TEXTURE_2D, d.texture);
       bound = d.texture;
     }
-    const size_t base = size_t(quadBase + d.firstQuad) * 4 * stride;
-    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
-    glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, u)));
-    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(base + offsetof(DrawVertex, r)));
-    glDrawElements(GL_TRIANGLES, GLsizei(d.quadCount) * 6, GL_UNSIGNED_SHORT, nullptr);
+    // The attribute pointers stay where they are while a call's quads lie within the index
+    // buffer's reach of where they start: the call then starts at its quads' first index.
+    const uint32_t first = quadBase + d.firstQuad;
+    if (first < state_.pointerBase ||
+        first + d.quadCount > state_.pointerBase + FrameBatcher::kMaxQuadsPerDraw) {
+      state_.pointerBase = first;
+      const size_t base = size_t(first) * 4 * stride;
+      glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(base + offsetof(DrawVertex, x)));
+      glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(base + offsetof(DrawVertex, u)));
+      glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(base + offsetof(DrawVertex, r)));
+    }
+    const size_t index = size_t(first - state_.pointerBase) * 6 * sizeof(GLushort);
+    glDrawElements(GL_TRIANGLES, GLsizei(d.quadCount) * 6, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(index));
   }
 }
 

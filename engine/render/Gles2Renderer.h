@@ -55,6 +55,10 @@ class Gles2Renderer {
   // Which shortcuts it takes (FrameBatcher::Shortcuts): none is the reference that the others
   // are checked against. All by default.
   void setShortcuts(FrameBatcher::Shortcuts shortcuts) { shortcuts_ = shortcuts; }
+  // Every picture drawn from the first one uploaded, whole: the same quads and pieces in the
+  // fewest calls one texture allows. Not the game's look; the floor that the benchmarks
+  // hold the drawing's calls against.
+  void setOneTexture(bool on) { oneTexture_ = on; }
 
   int drawableWidth() const { return drawableWidth_; }
   // How many of the last frame's scene quads were drawn from the backdrop (see below).
@@ -62,11 +66,30 @@ class Gles2Renderer {
   int drawableHeight() const { return drawableHeight_; }
 
  private:
-  uint32_t nameOf(const Texture* texture);
+  FrameBatcher::Sampled nameOf(const Texture* texture);
+  FrameBatcher::Sampled ownName(const Texture& texture);  // uploaded if need be
   uint32_t upload(Texture& texture);
   void draw();
   void setUpDrawing();
   void drawCalls(const FrameBatcher::Draw* draws, size_t count, uint32_t quadBase);
+  // The GL state the renderer alone sets, kept from frame to frame so that a frame makes
+  // only the calls its draws need (on WebGL each call costs far more than on a native
+  // driver): what is unknown is set again. The texture bound is taken as
+  // unknown at each frame's start, since uploads and the backdrop bind their own, and
+  // whoever draws between frames (a test's own target) may too; the programs are the
+  // renderer's alone.
+  struct State {
+    bool known = false;  // the fixed set-up (buffers, attributes, blend function) made
+    bool blending = false;
+    float projection[2] = {0, 0};  // the programs' uniforms, by design size
+    int viewport[4] = {0, 0, 0, 0};
+    float clear[3] = {-1, -1, -1};
+    uint32_t pointerBase = ~0u;  // the quad the attribute pointers start at
+    size_t program = kFills;     // which of programs_ is in use; kFills: unknown
+  };
+  State state_;
+  void setViewport(int x, int y, int width, int height);
+  void setClearColour(float r, float g, float b);
   // The backdrop: where the first quads of a frame's scene are the same as the last frame's
   // and fill more than a screen's worth, they are drawn once into a picture of the viewport's
   // size, and that picture stands in for them for as long as they stay the same. Read back
@@ -99,6 +122,8 @@ class Gles2Renderer {
   static constexpr size_t kFills = 3;  // one program per FrameBatcher::Fill
   bool ready_ = false;
   FrameBatcher::Shortcuts shortcuts_ = FrameBatcher::Shortcuts::kAll;
+  bool oneTexture_ = false;
+  uint32_t firstName_ = 0;  // the first picture's, for oneTexture_
   Program programs_[kFills];
   uint32_t vertexBuffer_ = 0;
   uint32_t indexBuffer_ = 0;

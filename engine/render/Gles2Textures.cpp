@@ -36,6 +36,7 @@ void Gles2Renderer::onTextureGone(Texture& texture) {
   const GLuint name = texture.gpuHandle;
   glDeleteTextures(1, &name);
   texture.gpuHandle = 0;
+  if (r->firstName_ == name) r->firstName_ = 0;
   // Its name may come back for another picture: what was drawn with it is no longer known.
   // Pictures go when their screen is left, and the backdrop's memory goes with them.
   r->dropBackdrop();
@@ -80,12 +81,33 @@ uint32_t Gles2Renderer::upload(Texture& texture) {
   return name;
 }
 
-uint32_t Gles2Renderer::nameOf(const Texture* texture) {
-  if (!texture) return white_;
-  if (texture->gpuHandle) return texture->gpuHandle;
+FrameBatcher::Sampled Gles2Renderer::nameOf(const Texture* texture) {
+  if (!texture) return {white_};
+  if (oneTexture_ && firstName_) {
+    // Each picture is still uploaded, and so still cut into what shows of it.
+    ownName(*texture);
+    return {firstName_};
+  }
+  const FrameBatcher::Sampled own = ownName(*texture);
+  if (!firstName_) firstName_ = own.name;
+  return own;
+}
+
+FrameBatcher::Sampled Gles2Renderer::ownName(const Texture& picture) {
+  const Texture* texture = &picture;
+  if (Texture* atlas = texture->atlas()) {
+    // Drawn from its atlas's one GPU copy. Uploading the atlas reads what each of its
+    // pictures holds; a picture takes that on its first draw.
+    const uint32_t name = atlas->gpuHandle ? atlas->gpuHandle : upload(*atlas);
+    const_cast<Texture&>(*texture).adoptAtlasFacts();
+    const PicturePiece r = texture->atlasRect();
+    const float w = float(atlas->width()), h = float(atlas->height());
+    return {name, float(r.x0) / w, float(r.y0) / h, float(r.x1 - r.x0) / w, float(r.y1 - r.y0) / h};
+  }
+  if (texture->gpuHandle) return {texture->gpuHandle};
   // The draw list only reads its pictures; the upload is the one place that writes to one
   // (its handle, and dropping the CPU copy), and the picture itself was never made const.
-  return upload(const_cast<Texture&>(*texture));
+  return {upload(const_cast<Texture&>(*texture))};
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include "engine/Application.h"
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "engine/Stage.h"
 #include "engine/platform/web/WebPlatform.h"
 #include "host/Host.h"
@@ -48,7 +49,7 @@ void finish() {
   WebApp& app = *gApp;
   if (app.finished) return;
   app.finished = true;
-  emscripten_cancel_main_loop();
+  app.platform->endFrames();
   const bool ended = app.host->runner().ended();
   if (app.host->scripted()) web_script_done(ended ? 1 : 0);
   if (ended) web_app_ended();
@@ -57,28 +58,6 @@ void finish() {
 // A script's frames are fixed steps, not the display's: as many run in one callback as fit
 // in most of a display frame, and the last of them is drawn.
 constexpr double kScriptBudgetMs = 12;
-
-// The display's callback costs the browser most of what a still screen costs even when the
-// callback draws nothing: its frame pipeline runs for every one. While the screen is still,
-// the frames come from a timer at the same rate instead (the engine ticks on), and the
-// display's callback is back from the first frame that draws.
-constexpr int kStillBeforeTimer = 2;  // frames in a row left out
-int gStillFrames = 0;
-bool gOnTimer = false;
-
-void setTimer(bool on) {
-  if (on == gOnTimer) return;
-  gOnTimer = on;
-  if (on)
-    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 / 60);
-  else
-    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
-}
-
-void pace(bool skipped) {
-  gStillFrames = skipped ? gStillFrames + 1 : 0;
-  setTimer(gStillFrames >= kStillBeforeTimer);
-}
 
 void frame() {
   WebApp& app = *gApp;
@@ -90,8 +69,10 @@ void frame() {
       going = app.host->frame();
     } while (going && emscripten_get_now() - start < kScriptBudgetMs);
   } else {
+    if (app.platform->takeWoken()) app.host->runner().restartClock();
     going = app.host->frame();
-    pace(app.host->runner().lastFrameSkipped());
+    app.platform->paceNextFrame(app.host->runner().lastFrameSkipped(),
+                                SceneManager::instance().isQuiet());
   }
   app.platform->flush();
   if (!going) finish();
@@ -100,9 +81,6 @@ void frame() {
 // A hidden page gets no frames, so what it must hear (the background) is applied at once.
 void wake() {
   if (!gApp || gApp->finished || !gApp->host || gApp->host->scripted()) return;
-  // A timer would still call a hidden page back; the display's callback does not.
-  gStillFrames = 0;
-  setTimer(false);
   if (!gApp->host->runner().pollInput()) finish();
 }
 
@@ -113,7 +91,7 @@ void wake() {
 extern "C" EMSCRIPTEN_KEEPALIVE void web_back() {
   using namespace engine;
   if (!gApp || gApp->finished || !gApp->host || gApp->host->scripted()) return;
-  gApp->platform->back();
+  gApp->platform->back();  // which wakes the frames, as any input does
   wake();
 }
 
@@ -148,6 +126,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE double web_frames(int which) {
   if (!gApp || !gApp->host) return 0;
   const Runner& r = gApp->host->runner();
   return double(which == 0 ? r.presentedFrames() : r.skippedFrames());
+}
+
+// Whether the page's frames sleep until an event: the game is quiet and its screen still, so
+// its clock stands (a test waiting for game time waits no longer).
+extern "C" EMSCRIPTEN_KEEPALIVE int web_asleep() {
+  using namespace engine;
+  return gApp && gApp->platform && gApp->platform->asleep() ? 1 : 0;
 }
 
 // The top of the heap that malloc has taken from the module's memory so far: how much of the
@@ -203,6 +188,6 @@ int main(int argc, char** argv) {
   }
   if (scripted) app.host->setScript(&app.script);
   // Called back at the display's rate; the runner paces the game by the time that passed.
-  emscripten_set_main_loop(&frame, 0, 1);
+  app.platform->runFrames(&frame);
   return 0;
 }

@@ -10,20 +10,27 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "bench/GamePlay.h"
 #include "bench/Scenarios.h"
 #include "engine/DrawList.h"
+#include "engine/Resources.h"
 #include "engine/SceneManager.h"
+#include "engine/Texture.h"
 #include "engine/render/FrameBatcher.h"
 #include "engine/render/Gles2Renderer.h"
 #include "game/screens/HelloWorld.h"
 
 using namespace engine;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -221,6 +228,60 @@ TEST_P(DrawShortcuts, WhatStaysTheSameIsDrawnFromItsBackdropPixelForPixel) {
   EXPECT_LE(worst, kRounding) << "the panel grown: " << how;
   EXPECT_LE(differ, w * h / 100) << "the panel grown: " << how;
   EXPECT_NE(compare(moved.pixels, used.pixels, differ, worst), "0 pixels differ, by up to 0");
+}
+
+TEST_P(DrawShortcuts, PicturesDrawnFromTheirAtlasesLookAsEachDrawnFromItsOwnTexture) {
+  const auto [w, h] = GetParam();
+  // The same resources without the atlases' indexes: every picture a texture of its own.
+  const fs::path alone = fs::path(testing::TempDir()) / ("alone-" + std::to_string(getpid()));
+  fs::remove_all(alone);
+  // Gone on every way out, a failed assertion's too.
+  struct Removed {
+    fs::path dir;
+    ~Removed() {
+      std::error_code e;
+      fs::remove_all(dir, e);
+      Resources::setRoot(PARTYGAME_RES_DIR);
+    }
+  } removed{alone};
+  for (const auto& e : fs::recursive_directory_iterator(PARTYGAME_RES_DIR)) {
+    const fs::path rel = fs::relative(e.path(), PARTYGAME_RES_DIR);
+    if (e.is_directory())
+      fs::create_directories(alone / rel);
+    else if (rel.filename() != "atlas.txt")
+      fs::copy_file(e.path(), alone / rel);
+  }
+  Target target(w, h);
+  ASSERT_TRUE(target.complete());
+  for (const bench::FrameScenario& s : bench::frameScenarios()) {
+    bench::setUpEngine(1, w, h, true);
+    std::string why;
+    const int window = s.prepare(why);
+    ASSERT_GE(window, 0) << s.name << ": " << why;
+    bench::step(std::min(window / 2, 20));
+    Drawn drawn[2];
+    drawn[0] = draw(renderer, target, w, h, Shortcuts::kAll);
+    size_t atlases = 0;
+    DrawList list;
+    buildDrawList(list);
+    for (const DrawBatch& b : list.batches()) atlases += b.texture && b.texture->atlas();
+    // The same moment with every picture read again, in place, from the copy.
+    Resources::setRoot(alone.string());
+    TextureCache& cache = SceneManager::instance().textureCache();
+    const int density = cache.density();
+    cache.setDensity(density == 1 ? 2 : 1);
+    cache.setDensity(density);
+    drawn[1] = draw(renderer, target, w, h, Shortcuts::kAll);
+    buildDrawList(list);
+    for (const DrawBatch& b : list.batches()) EXPECT_FALSE(b.texture && b.texture->atlas());
+    if (s.name != "BackgroundOnly") {
+      EXPECT_GT(atlases, 0u) << s.name << ": drawn from an atlas";
+    }
+    int differ = 0, worst = 0;
+    const std::string how = compare(drawn[0].pixels, drawn[1].pixels, differ, worst);
+    EXPECT_LE(worst, kRounding) << s.name << " at " << w << "x" << h << ": " << how;
+    EXPECT_LE(differ, w * h / 100) << s.name << " at " << w << "x" << h << ": " << how;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DrawShortcuts,

@@ -47,8 +47,10 @@ describe('the phone around the game', { concurrency: true }, () => {
 
       await toRadishes(g);
       // Hidden: the frame loop stops (the rear sky, which always drifts, stays put) and so
-      // does the sound; shown again, both go on. The browser goes on showing frames of the
-      // page, in each of which the sky would have drifted.
+      // does the sound; shown again, the game goes on. The browser goes on showing frames of
+      // the page, in each of which the sky would have drifted. Nothing plays on the field at
+      // rest, so the audio stays suspended until the next sound asks for it (a running
+      // context costs the CPU with nothing to play).
       const rearSky = async () => child(screenOf(await g.dump()), 39).position;
       await setHidden(page, true);
       const held = await rearSky();
@@ -56,9 +58,10 @@ describe('the phone around the game', { concurrency: true }, () => {
       assert.deepEqual(await rearSky(), held, 'nothing moves in the background');
       await g.until('audio suspended', async () => (await audioState(g)) === 'suspended');
       await setHidden(page, false);
-      await g.until('audio running again', async () => (await audioState(g)) === 'running');
       await g.wait(0.5);
       assert.notDeepEqual(await rearSky(), held, 'the game goes on in the foreground');
+      // (A banner's sound cut off by the hiding plays on to its end first.)
+      await g.until('the audio at rest', async () => (await audioState(g)) === 'suspended');
 
       // Turned to landscape: the design size of the launch stays and the picture stands in
       // the surround, as in a desktop window.
@@ -83,8 +86,16 @@ describe('the phone around the game', { concurrency: true }, () => {
       assert.equal(await page.evaluate(() => history.length), length);
       assert.equal(screenOf(await g.dump()).class, 'RadishScene');
       // The game's own back button, through the letterbox of the turned phone.
+      const heard = (await g.pageState()).events.length;
       await g.tap(...(await untilButton(g, BACK)).at);
       await g.until('the choice screen', () => g.scenes().filter((s) => s === 'GameScene').length === 2);
+      // Its click woke the audio and played (a click is short: the context may be at rest
+      // again by the time it is looked at).
+      const isClick = (e) => e.kind === 'effect' && e.path === 'music/click.wav';
+      await g.until('the click played', async () => (await g.pageState()).events.slice(heard).some(isClick));
+      const since = (await g.pageState()).events.slice(heard);
+      assert.ok(since.slice(0, since.findIndex(isClick)).some((e) => e.kind === 'resume'),
+                `the audio resumed for the click: ${JSON.stringify(since)}`);
       await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
 
       // Escape on the choice screen ends the app: the page leaves its entries and the

@@ -116,7 +116,8 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       assert.ok(asked.every((e) => !e.dropped));
       assert.deepEqual(events.filter((e) => e.kind === 'effect').map((e) => e.path).sort(),
                        asked.map((e) => e.path).sort());
-      assert.equal(await audioState(g), 'running');
+      // Once the last of them has ended, nothing plays: the audio rests until the next.
+      await g.until('the audio at rest', async () => (await audioState(g)) === 'suspended', 30000);
       assert.deepEqual(g.errors, []);
     });
 

@@ -1,6 +1,7 @@
-// A still screen is neither drawn nor presented: its frame callbacks make no WebGL call. What
-// takes the canvas's picture away or changes it draws the frame again: a lost and restored
-// context, the page shown again after being hidden, a new device pixel ratio.
+// A still screen is neither drawn nor presented, and once nothing moves or is due the page
+// asks for no frame at all: no WebGL call, no tick. What takes the canvas's picture away or
+// changes it draws the frame again: a lost and restored context, the page shown again after
+// being hidden, a new device pixel ratio.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { PNG } from './png.mjs';
@@ -32,22 +33,21 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
     await g.untilScene('HelloWorld');
     const state = () => page.evaluate(() => ({
       presented: Module._web_frames(0), skipped: Module._web_frames(1), gl: window.glCalls,
+      asleep: Module._web_asleep(),
     }));
     // The title's words have landed by now; from here on it is still.
     await g.wait(5);
-    // Counted in the engine's own frames: from a moment it has left out a few frames in a
-    // row, it presents none and makes no WebGL call over the next thirty it ticks.
+    // Once the engine is quiet and has left out a couple of frames in a row, the page asks
+    // for no frame at all: over the next thirty frames the browser shows, the engine presents
+    // none, ticks none and makes no WebGL call.
     const still = async (what) => {
-      let since;
-      await g.until(`${what}: frames left out in a row`, async () => {
-        const s = await state();
-        if (!since || s.presented !== since.presented) since = s;
-        return s.skipped - since.skipped >= 3;
-      });
+      await g.until(`${what}: the frames asleep`, async () => (await state()).asleep === 1);
       const a = await state();
-      await g.until(`${what}: the engine ticks on`, async () => (await state()).skipped - a.skipped >= 30);
+      await displayFrames(page, 30);
       const b = await state();
+      assert.equal(b.asleep, 1, `${what}: the frames sleep on`);
       assert.equal(b.presented, a.presented, `${what}: no frame presented at rest`);
+      assert.equal(b.skipped, a.skipped, `${what}: no frame ticks while asleep`);
       assert.equal(b.gl, a.gl, `${what}: no WebGL call at rest`);
       return b;
     };
@@ -84,8 +84,11 @@ test('a still title makes no WebGL call, and each loss or change of the canvas d
 
     await redrawn('a new pixel ratio', async () => {
       const cdp = await ctx.newCDPSession(page);
+      // A browser tells a page of a new ratio by events (the window's resize on a zoom, the
+      // ratio's media query changing): DevTools' emulation of the ratio alone sends none, so
+      // the window is made a pixel narrower with it, as a zoom would.
       await cdp.send('Emulation.setDeviceMetricsOverride',
-                     { width: 412, height: 915, deviceScaleFactor: 2, mobile: true });
+                     { width: 411, height: 915, deviceScaleFactor: 2, mobile: true });
     });
     assert.deepEqual(g.errors, []);
   } finally {

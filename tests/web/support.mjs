@@ -112,22 +112,27 @@ export class Game {
     return this.of('dump')[before];
   }
 
-  // Waits for the game's own clock, which runs behind the wall clock when frames are slow.
+  // Waits for the game's own clock, which runs behind the wall clock when frames are slow,
+  // or until the page's frames sleep: the game is quiet and its screen still, its clock
+  // stands, and nothing would change before an event.
   async wait(seconds) {
     const start = (await this.dump()).t;
     await this.until(`${seconds} s of game time`, async () => {
       await new Promise((r) => setTimeout(r, Math.min(250, seconds * 250)));
-      return (await this.dump()).t >= start + seconds;
+      if ((await this.dump()).t >= start + seconds) return true;
+      return this.page.evaluate(() => !!(Module._web_asleep && Module._web_asleep()));
     }, 60000);
   }
 
-  // Waits until the engine has run n more frames (drawn or left out as still): what lets a
-  // test see that the game had its chance to answer an input.
+  // Waits until the engine has run n more frames (drawn or left out as still), or its frames
+  // sleep (nothing moves or is due, and no input waits): what lets a test see that the game
+  // had its chance to answer an input.
   async frames(n) {
     await this.until('the first frame', () => this.page.evaluate(() => !!partyPage.timing.firstFrame));
     const count = () => this.page.evaluate(() => Module._web_frames(0) + Module._web_frames(1));
     const start = await count();
-    await this.until(`${n} frames of the engine`, async () => (await count()) >= start + n);
+    await this.until(`${n} frames of the engine`, async () => (await count()) >= start + n ||
+      this.page.evaluate(() => !!(Module._web_asleep && Module._web_asleep())));
   }
 
   pageState() { return this.page.evaluate(() => JSON.parse(JSON.stringify(window.partyPage))); }

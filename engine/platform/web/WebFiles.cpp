@@ -11,6 +11,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/platform/web/WebPlatform.h"
 
 extern "C" int web_file_coming(const char* path);
 
@@ -26,6 +27,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_files_init() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_file_arrived(const char* path) {
   engine::AudioEngine::instance().fileArrived(path);
+  // Input held back for the files may now be taken, by a frame.
+  if (engine::WebPlatform* p = engine::WebPlatform::running()) p->wakeFrames();
 }
 
 // The class of the running screen's layer, or "" between screens: the page's loader finds

@@ -25,6 +25,8 @@ void web_audio_play_effect(const char* path, const uint8_t* data, int size, int 
                            float pan, float gain);
 int web_vibrate(int milliseconds);
 void web_canvas_pixels(int* width, int* height);
+void web_watch_canvas();
+int web_reference_one_texture();
 void web_canvas_origin(double* left, double* top);
 double web_device_pixel_ratio();
 int web_files_pending();
@@ -37,6 +39,7 @@ namespace {
 
 constexpr const char* kTag = "web";
 constexpr const char* kCanvas = "#canvas";
+WebPlatform* gRunning = nullptr;
 
 class WebPlatformImpl : public WebPlatform {
  public:
@@ -58,6 +61,16 @@ class WebPlatformImpl : public WebPlatform {
   void back() override { push(InputEvent::Type::Back, 0, {}); }
   void flush() override;
   void canvasPixels(int& width, int& height) override { web_canvas_pixels(&width, &height); }
+  void runFrames(Frame frame) override;
+  void endFrames() override;
+  void paceNextFrame(bool skipped, bool quiet) override;
+  void wakeFrames() override;
+  bool asleep() const override { return pace_ == Pace::Asleep; }
+  bool takeWoken() override {
+    const bool woken = woken_;
+    woken_ = false;
+    return woken;
+  }
 
  private:
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
@@ -66,6 +79,13 @@ class WebPlatformImpl : public WebPlatform {
   static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
   static EM_BOOL onContextLost(int type, const void*, void* self);
   static EM_BOOL onContextRestored(int type, const void*, void* self);
+  static EM_BOOL onResize(int type, const EmscriptenUiEvent* e, void* self);
+
+  enum class Pace { Display, Timer, Asleep, Ended };
+  void setPace(Pace pace);
+  Pace pace_ = Pace::Display;
+  int stillFrames_ = 0;  // left out in a row
+  bool woken_ = false;
 
   Letterbox letterbox() const;
   void push(InputEvent::Type type, int id, Vec2 at);
@@ -118,6 +138,10 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
     close();
     return false;
   }
+  if (web_reference_one_texture()) {
+    logWrite(kLogInfo, kTag, "reference drawing: every picture from one texture");
+    renderer_.setOneTexture(true);
+  }
   SceneManager::instance().textureCache().setEvictUnused(true);
   design_ = config.design;
 
@@ -133,7 +157,10 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
   emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
   emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE, onContextLost);
   emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_TRUE, onContextRestored);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
+  web_watch_canvas();
 
+  gRunning = this;
   audio_ = web_audio_init() != 0;
   if (!audio_) logWrite(kLogInfo, kTag, "Web Audio not available: the game is silent");
   canvasPixels(width_, height_);
@@ -142,6 +169,7 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
 
 void WebPlatformImpl::close() {
   pending_ = nullptr;
+  if (gRunning == this) gRunning = nullptr;
   if (!context_) return;
   emscripten_html5_remove_all_event_listeners();
   emscripten_webgl_make_context_current(context_);
@@ -175,6 +203,59 @@ void WebPlatformImpl::push(InputEvent::Type type, int id, Vec2 at) {
   e.touchId = id;
   e.location = at;
   queue_.push(e);
+  wakeFrames();
+}
+
+void WebPlatformImpl::runFrames(Frame frame) {
+  pace_ = Pace::Display;
+  emscripten_set_main_loop(frame, 0, 1);
+}
+
+void WebPlatformImpl::endFrames() {
+  pace_ = Pace::Ended;
+  emscripten_cancel_main_loop();
+}
+
+void WebPlatformImpl::setPace(Pace pace) {
+  if (pace == pace_ || pace_ == Pace::Ended) return;
+  const Pace was = pace_;
+  pace_ = pace;
+  if (pace == Pace::Asleep) {
+    // No frame is asked for at all: the page costs what a blank one does until an event.
+    emscripten_pause_main_loop();
+    return;
+  }
+  if (pace == Pace::Timer)
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 / 60);
+  else
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+  if (was == Pace::Asleep) {
+    woken_ = true;
+    emscripten_resume_main_loop();
+  }
+}
+
+// Two frames left out in a row before the timer: a single still frame among moving ones is
+// common (an animation between two pictures) and not worth the switch.
+constexpr int kStillBeforeTimer = 2;
+
+void WebPlatformImpl::paceNextFrame(bool skipped, bool quiet) {
+  stillFrames_ = skipped ? stillFrames_ + 1 : 0;
+  if (stillFrames_ < kStillBeforeTimer)
+    setPace(Pace::Display);
+  else
+    setPace(quiet && queue_.empty() && !pending_ ? Pace::Asleep : Pace::Timer);
+}
+
+void WebPlatformImpl::wakeFrames() {
+  stillFrames_ = 0;
+  setPace(Pace::Display);
+}
+
+EM_BOOL WebPlatformImpl::onResize(int, const EmscriptenUiEvent*, void* self) {
+  // The canvas's size is read at each frame; a frame is all a resize needs.
+  static_cast<WebPlatformImpl*>(self)->wakeFrames();
+  return EM_FALSE;
 }
 
 EM_BOOL WebPlatformImpl::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
@@ -267,6 +348,8 @@ EM_BOOL WebPlatformImpl::onVisibility(int, const EmscriptenVisibilityChangeEvent
   // A browser may let go of a hidden page's canvas: it is drawn again when shown.
   if (!hidden) ++p.losses_;
   web_audio_set_hidden(hidden);
+  // A timer would still call a hidden page back; the display's callback does not.
+  p.wakeFrames();
   if (p.wake_) p.wake_();
   return EM_TRUE;
 }
@@ -285,6 +368,7 @@ EM_BOOL WebPlatformImpl::onContextRestored(int, const void*, void* self) {
   p.renderer_.forgetContext();
   p.contextLost_ = !p.renderer_.init();
   ++p.losses_;
+  p.wakeFrames();
   return EM_TRUE;
 }
 
@@ -353,6 +437,19 @@ void WebPlatformImpl::vibrate(float seconds) {
 }
 
 }  // namespace
+
+WebPlatform* WebPlatform::running() {
+  return gRunning;
+}
+
+}  // namespace engine
+
+// What the page's own watchers (web_watch_canvas) call when the canvas may have changed.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_wake() {
+  if (engine::WebPlatform* p = engine::WebPlatform::running()) p->wakeFrames();
+}
+
+namespace engine {
 
 std::unique_ptr<WebPlatform> createWebPlatform() {
   return std::make_unique<WebPlatformImpl>();

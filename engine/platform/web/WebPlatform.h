@@ -23,6 +23,27 @@ class WebPlatform : public Platform {
   virtual void back() = 0;
   // The canvas's size in device pixels (CSS size x devicePixelRatio), read anew.
   virtual void canvasPixels(int& width, int& height) = 0;
+
+  // The page's frames: the browser calls `frame` back from now on (this call does not
+  // return: the page's script goes on from its events), until endFrames.
+  using Frame = void (*)();
+  virtual void runFrames(Frame frame) = 0;
+  virtual void endFrames() = 0;
+  // After each frame of a game played live, how the next one comes: the display's callback
+  // while frames draw; a 16 ms timer once frames are left out as still (the display's
+  // callback costs the browser most of a frame's cost even when it draws nothing); none at
+  // all while the engine is also quiet (SceneManager::isQuiet) and no input waits, until an
+  // event wakes it: input, the page shown or hidden, a resize, a file arriving, a restored
+  // context, the back button.
+  virtual void paceNextFrame(bool skipped, bool quiet) = 0;
+  // Frames from the display's callback again at once (an event the game must see).
+  virtual void wakeFrames() = 0;
+  // No frame is asked for until an event (the game is quiet and its screen still).
+  virtual bool asleep() const = 0;
+  // Whether the frames slept since the last call: the time asleep is no game time.
+  virtual bool takeWoken() = 0;
+  // The one that is open, if any: the page's calls reach it through this.
+  static WebPlatform* running();
 };
 
 std::unique_ptr<WebPlatform> createWebPlatform();

@@ -13,6 +13,12 @@ mergeInto(LibraryManager.library, {
     ended: false,
     everRan: false,
     unlocked: false,
+    // A running context costs the CPU even with nothing to play: it is suspended while no
+    // music is wanted and no effect sounds (idle), and resumed when a sound is asked for.
+    // A source started on a suspended context plays from its start once the context runs,
+    // so the first note is not lost to the resume.
+    playing: 0,  // effects sounding now
+    idle: false,
 
     ctx: function() {
       if (partyAudio.context) return partyAudio.context;
@@ -22,6 +28,7 @@ mergeInto(LibraryManager.library, {
       partyAudio.context.onstatechange = function() {
         if (partyAudio.context.state === 'running') partyAudio.everRan = partyAudio.unlocked = true;
         partyAudio.startMusicIfDue();
+        partyAudio.settle();
       };
       if (Module.page) Module.page.audioContext = partyAudio.context;
       // Where the browser lets audio start without a gesture, it runs from the start.
@@ -52,6 +59,22 @@ mergeInto(LibraryManager.library, {
     running: function() {
       return partyAudio.context && partyAudio.context.state === 'running';
     },
+    settle: function() {
+      var ctx = partyAudio.context;
+      if (!ctx || partyAudio.music || partyAudio.playing > 0 || ctx.state !== 'running') return;
+      partyAudio.idle = true;
+      ctx.suspend();
+      if (Module.page) Module.page.onAudio({kind: 'rest'});
+    },
+    // A sound is asked for: the context runs again (if a gesture or the browser let it run
+    // before) unless the page is hidden or the app ended.
+    rouse: function() {
+      var ctx = partyAudio.context;
+      if (!ctx || !partyAudio.idle || partyAudio.hidden || partyAudio.ended) return;
+      partyAudio.idle = false;
+      if (Module.page) Module.page.onAudio({kind: 'resume'});
+      ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
+    },
     startMusicIfDue: function() {
       var m = partyAudio.music;
       if (!m || m.source || !partyAudio.running()) return;
@@ -62,7 +85,12 @@ mergeInto(LibraryManager.library, {
       src.buffer = buf;
       src.loop = m.loop;
       src.connect(ctx.destination);
-      src.onended = function() { if (partyAudio.music === m && !m.loop) partyAudio.music = null; };
+      src.onended = function() {
+        if (partyAudio.music === m && !m.loop) {
+          partyAudio.music = null;
+          partyAudio.settle();
+        }
+      };
       src.start();
       m.source = src;
       if (Module.page) Module.page.onAudio({kind: 'music', path: m.path, loop: m.loop});
@@ -72,6 +100,8 @@ mergeInto(LibraryManager.library, {
     unlock: function() {
       var ctx = partyAudio.ctx();
       if (!ctx || partyAudio.hidden || partyAudio.ended || ctx.state === 'running') return;
+      // Suspended because nothing plays: the next sound resumes it, not every touch.
+      if (partyAudio.idle) return;
       // Resuming from a gesture always succeeds, though the context says so only later: the
       // game's sounds of this very touch are let through at once.
       if (!partyAudio.unlocked && Module.page) Module.page.onAudio({kind: 'unlock'});
@@ -98,7 +128,7 @@ mergeInto(LibraryManager.library, {
     if (!ctx) return;
     if (hidden) {
       if (ctx.state === 'running') ctx.suspend();
-    } else if (partyAudio.everRan && !partyAudio.ended) {
+    } else if (partyAudio.everRan && !partyAudio.ended && !partyAudio.idle) {
       // Back in front: it resumes by itself only if a gesture had started it before.
       ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
     }
@@ -111,6 +141,7 @@ mergeInto(LibraryManager.library, {
     if (old && old.source) { try { old.source.stop(); } catch (e) {} }
     var m = {path: path, loop: !!loop, source: null};
     partyAudio.music = m;
+    partyAudio.rouse();
     partyAudio.buffer(path, ptr, size).then(function() { partyAudio.startMusicIfDue(); },
         function(e) { err('W/web-audio: ' + path + ' cannot be decoded (' + e + ')'); });
   },
@@ -121,6 +152,7 @@ mergeInto(LibraryManager.library, {
     partyAudio.music = null;
     if (m && m.source) { try { m.source.stop(); } catch (e) {} }
     if (m && Module.page) Module.page.onAudio({kind: 'stop', path: m.path});
+    partyAudio.settle();
   },
 
   web_audio_play_effect__deps: ['$partyAudio'],
@@ -131,8 +163,12 @@ mergeInto(LibraryManager.library, {
     var dropped = !partyAudio.unlocked || partyAudio.hidden || partyAudio.ended;
     if (Module.page) Module.page.onAudio({kind: 'asked', path: path, dropped: dropped});
     if (dropped) return;
+    partyAudio.rouse();
+    partyAudio.playing++;
     partyAudio.buffer(path, ptr, size).then(function(buf) {
       var ctx = partyAudio.context;
+      // Asked for while idle, before the decoding ended: the context runs by now.
+      partyAudio.rouse();
       var src = ctx.createBufferSource();
       src.buffer = buf;
       src.loop = !!loop;
@@ -148,12 +184,20 @@ mergeInto(LibraryManager.library, {
       }
       node.connect(g);
       g.connect(ctx.destination);
+      src.onended = function() {
+        partyAudio.playing--;
+        partyAudio.settle();
+      };
       src.start();
       if (Module.page) {
         Module.page.onAudio({kind: 'effect', path: path, loop: !!loop, rate: src.playbackRate.value,
                              pan: pan, gain: g.gain.value});
       }
-    }, function(e) { err('W/web-audio: ' + path + ' cannot be decoded (' + e + ')'); });
+    }, function(e) {
+      partyAudio.playing--;
+      partyAudio.settle();
+      err('W/web-audio: ' + path + ' cannot be decoded (' + e + ')');
+    });
   },
 
   web_vibrate: function(ms) {
@@ -174,6 +218,38 @@ mergeInto(LibraryManager.library, {
     if (canvas.height !== h) canvas.height = h;
     HEAP32[wPtr >> 2] = w;
     HEAP32[hPtr >> 2] = h;
+  },
+
+  // The canvas's size in device pixels can change with no resize of the window (its layout,
+  // a new device pixel ratio): either wakes the page's frames, which read it anew.
+  web_watch_canvas: function() {
+    var wake = function() { if (Module._web_wake) Module._web_wake(); };
+    if (typeof ResizeObserver === 'function') {
+      // In device pixels where the browser can say so (a new ratio changes those alone).
+      var watcher = new ResizeObserver(wake);
+      try {
+        watcher.observe(Module.canvas, {box: 'device-pixel-content-box'});
+      } catch (e) {
+        watcher.observe(Module.canvas);
+      }
+    }
+    var watchRatio = function() {
+      if (!window.matchMedia) return;
+      var q = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      var changed = function() {
+        q.removeEventListener('change', changed);
+        wake();
+        watchRatio();
+      };
+      q.addEventListener('change', changed);
+    };
+    watchRatio();
+  },
+
+  // The benchmarks' reference drawing (bench/web/figures.mjs): every picture from one
+  // texture, asked for by the page's `partyReference` before the game starts.
+  web_reference_one_texture: function() {
+    return window.partyReference && window.partyReference.oneTexture ? 1 : 0;
   },
 
   // The canvas's top-left corner in the viewport, in CSS pixels.

@@ -1,0 +1,167 @@
+// Pictures drawn from their folder's atlas: one texture that the index (atlas.txt, laid out at
+// asset time) says where each picture lies in, put together from the pictures' own files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/Resources.h"
+#include "engine/SceneManager.h"
+#include "engine/Texture.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A resource root of the test's own: common/back.png (70 x 70) and common/home.png
+// (120 x 120) at 1x and 2x, each density with an index that holds both.
+class Atlases : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    dir = fs::path(testing::TempDir()) / ("atlases-" + std::to_string(getpid()));
+    const fs::path built(PARTYGAME_RES_DIR);
+    for (const char* d : {"1x/common", "2x/common"}) fs::create_directories(dir / d);
+    for (const char* f :
+         {"1x/common/back.png", "2x/common/back.png", "1x/common/home.png", "2x/common/home.png"})
+      fs::copy_file(built / f, dir / f);
+    index(1, "atlas 200 124\npicture back.png 2 2 70 70\npicture home.png 76 2 120 120\nend 2\n");
+    index(2,
+          "atlas 392 244\npicture back.png 2 2 140 140\npicture home.png 146 2 240 240\nend 2\n");
+    Resources::setRoot(dir.string());
+  }
+  void TearDown() override {
+    EngineFixture::TearDown();
+    Resources::setRoot(PARTYGAME_RES_DIR);
+    fs::remove_all(dir);
+  }
+  void index(int density, const std::string& text) {
+    std::ofstream(dir / (std::to_string(density) + "x/common/atlas.txt")) << text;
+  }
+  std::vector<testing_support::Event> logs() const { return events.ofType("log"); }
+
+  fs::path dir;
+};
+
+// The RGBA pixel at (x, y) of a picture's pixels.
+const uint8_t* at(const Texture& t, int x, int y) {
+  return &t.pixels()[(size_t(y) * size_t(t.width()) + size_t(x)) * 4];
+}
+
+TEST_F(Atlases, APictureIsItselfAndIsDrawnFromItsAtlasPutTogetherFromThePictures) {
+  for (int d : {1, 2}) {
+    SCOPED_TRACE(std::to_string(d) + "x");
+    TextureCache cache;
+    cache.setDensity(d);
+    events.clear();
+    const Ref<Texture> back = cache.addImage("common/back.png");
+    const Ref<Texture> home = cache.addImage("common/home.png");
+    // What the game and the dumps see is the picture's own.
+    EXPECT_EQ(back->name(), "common/back.png");
+    EXPECT_EQ(back->size(), Size(70, 70));
+    EXPECT_EQ(back->density(), d);
+    ASSERT_NE(back->atlas(), nullptr);
+    EXPECT_EQ(back->atlas(), home->atlas());
+    EXPECT_EQ(back->atlasRect(), (PicturePiece{2, 2, 2 + 70 * d, 2 + 70 * d, false}));
+    EXPECT_FALSE(back->piecesKnown());
+
+    Texture& atlas = *back->atlas();
+    ASSERT_TRUE(atlas.ensurePixels());
+    // What each picture holds is read off the atlas once, for all of them.
+    ASSERT_TRUE(back->adoptAtlasFacts());
+    const std::vector<PicturePiece> pieces = back->pieces();
+    const bool opaque = back->isOpaque();
+    const PicturePiece core = back->opaqueCore();
+    // Each picture's pixels in its place, its edges repeated two pixels outward.
+    for (const Ref<Texture>& t : {back, home}) {
+      ASSERT_TRUE(t->ensurePixels());
+      const PicturePiece r = t->atlasRect();
+      for (int y = 0; y < t->height(); ++y) {
+        ASSERT_EQ(std::memcmp(at(atlas, r.x0, r.y0 + y), at(*t, 0, y), size_t(t->width()) * 4), 0)
+            << t->name() << " row " << y;
+        for (int out : {1, 2}) {
+          EXPECT_EQ(std::memcmp(at(atlas, r.x0 - out, r.y0 + y), at(*t, 0, y), 4), 0);
+          EXPECT_EQ(std::memcmp(at(atlas, r.x1 - 1 + out, r.y0 + y), at(*t, t->width() - 1, y), 4),
+                    0);
+        }
+      }
+      for (int out : {1, 2}) {
+        EXPECT_EQ(std::memcmp(at(atlas, r.x0, r.y0 - out), at(*t, 0, 0), size_t(t->width()) * 4),
+                  0);
+        EXPECT_EQ(std::memcmp(at(atlas, r.x0, r.y1 - 1 + out), at(*t, 0, t->height() - 1),
+                              size_t(t->width()) * 4),
+                  0);
+      }
+    }
+    // ... and is what its own pixels say.
+    const Texture own("own", back->width(), back->height(), back->pixels(), false, d);
+    EXPECT_EQ(pieces, own.pieces());
+    EXPECT_EQ(opaque, own.isOpaque());
+    EXPECT_EQ(core, own.opaqueCore());
+    EXPECT_TRUE(logs().empty());
+  }
+}
+
+TEST_F(Atlases, ADensityChangeMovesEveryPictureToTheNewDensitysAtlas) {
+  TextureCache cache;
+  cache.setDensity(1);
+  const Ref<Texture> back = cache.addImage("common/back.png");
+  const Ref<Texture> before(back->atlas());
+  const uint64_t serial = back->serial();
+  cache.setDensity(2);
+  // The same picture, held where it was, now in the 2x atlas: drawn from its 2x pixels.
+  EXPECT_EQ(cache.addImage("common/back.png").get(), back.get());
+  EXPECT_EQ(back->density(), 2);
+  EXPECT_NE(back->serial(), serial);
+  ASSERT_NE(back->atlas(), nullptr);
+  EXPECT_NE(back->atlas(), before.get());
+  EXPECT_EQ(back->atlas()->width(), 392);
+  EXPECT_EQ(back->atlasRect(), (PicturePiece{2, 2, 142, 142, false}));
+  ASSERT_TRUE(back->atlas()->ensurePixels());
+}
+
+TEST_F(Atlases, ADamagedIndexIsSaidOnceAndItsPicturesAreDrawnAlone) {
+  const char* damaged[] = {
+      "no index here",
+      "atlas 200 124\npicture back.png 2 2 70 70\n",              // cut short
+      "atlas 200 124\npicture back.png 2 2 70 70\nend 2\n",       // a count that is not
+      "atlas 200 124\npicture back.png 150 2 70 70\nend 1\n",     // outside the atlas
+      "atlas 0 124\npicture back.png 2 2 70 70\nend 1\n",         // of no size
+      "atlas 200 124\npicture back.png 2 2 seventy 70\nend 1\n",  // not a number
+  };
+  for (const char* text : damaged) {
+    SCOPED_TRACE(text);
+    index(1, text);
+    TextureCache cache;
+    cache.setDensity(1);
+    events.clear();
+    const Ref<Texture> back = cache.addImage("common/back.png");
+    cache.addImage("common/home.png");
+    EXPECT_EQ(back->atlas(), nullptr);
+    EXPECT_FALSE(back->isPlaceholder());
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs()[0].a.find("common/atlas.txt: cannot be read"), std::string::npos)
+        << logs()[0].a;
+  }
+}
+
+TEST_F(Atlases, APictureOfAnotherSizeThanItsIndexSaysIsDrawnAlone) {
+  index(1, "atlas 200 124\npicture back.png 2 2 60 60\npicture home.png 76 2 120 120\nend 2\n");
+  TextureCache cache;
+  cache.setDensity(1);
+  events.clear();
+  const Ref<Texture> back = cache.addImage("common/back.png");
+  EXPECT_EQ(back->atlas(), nullptr);
+  EXPECT_EQ(back->size(), Size(70, 70));
+  EXPECT_NE(cache.addImage("common/home.png")->atlas(), nullptr);
+  ASSERT_EQ(logs().size(), 1u);
+  EXPECT_NE(logs()[0].a.find("common/back.png: not the size its atlas says"), std::string::npos);
+}
+
+}  // namespace
