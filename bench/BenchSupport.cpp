@@ -139,42 +139,6 @@ Layer* screenLayer() {
   return s ? s->screenLayer() : nullptr;
 }
 
-bool tapPointFor(int index, int count, const std::function<Rect(int)>& areaOf, Vec2& point) {
-  const Size win = SceneManager::instance().winSize();
-  const Rect area = areaOf(index);
-  std::vector<Rect> above;
-  for (int j = index + 1; j < count; ++j) above.push_back(areaOf(j));
-  // A 5-pixel grid over the area, centre rows first, finds a free spot on any layout the
-  // games make (their areas are 100 x 200 or a bone's box).
-  constexpr float kStep = 5;
-  for (float dy = 0; dy <= area.size.height / 2; dy += kStep) {
-    for (float sign : {1.0f, -1.0f}) {
-      const float y = area.minY() + area.size.height / 2 + sign * dy;
-      for (float x = area.minX(); x <= area.maxX(); x += kStep) {
-        const Vec2 p{x, y};
-        if (p.x < 0 || p.y < 0 || p.x >= win.width || p.y >= win.height) continue;
-        if (!area.containsPoint(p)) continue;
-        bool covered = false;
-        for (const Rect& r : above)
-          if (r.containsPoint(p)) {
-            covered = true;
-            break;
-          }
-        if (!covered) {
-          point = p;
-          return true;
-        }
-      }
-    }
-  }
-  return false;
-}
-
-Rect itemArea(const Node& item) {
-  const Vec2 p = item.position();
-  return {p.x - 50, p.y - 100, 100, 200};
-}
-
 Node* findDeep(Node& root, int tag) {
   const auto& kids = root.children();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {

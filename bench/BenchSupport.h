@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,15 +47,6 @@ engine::Layer* screenLayer();
 // transition and scheduled callbacks advanced by 1/60 s) and the draw list a renderer would
 // be handed, built into the runner's storage kept from frame to frame. No GPU.
 inline const engine::DrawList& engineFrame();
-
-// A point at which a tap reaches item `index` of a screen whose touch handler takes the item
-// with the highest index whose hit area holds the point: inside the item's area, inside the
-// window, and outside every higher item's area. False when higher items cover it whole.
-// areaOf(i) gives item i's hit area in window coordinates.
-bool tapPointFor(int index, int count, const std::function<engine::Rect(int)>& areaOf,
-                 engine::Vec2& point);
-// The hit area the egg, radish and balloon games use: 100 x 200 around the item's position.
-engine::Rect itemArea(const engine::Node& item);
 
 // The first node with this tag anywhere under root, searched depth first with later children
 // first (the one drawn on top); null when there is none.

@@ -4,6 +4,7 @@
 // tap reaches an item, playing a game out, and the whole way through the front screens.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 #include "game/minigames/BalloonScene.h"
 #include "game/minigames/DogScene.h"
 #include "game/minigames/EggScene.h"
+#include "game/minigames/Games.h"
 #include "game/minigames/RadishScene.h"
 #include "game/shared/dataSingleton.h"
+#include "tools/oracle/TouchOracle.h"
 
 namespace bench {
 
@@ -37,8 +40,6 @@ struct Game<EggScene> {
   static constexpr int kType = 1;
   static constexpr int kAgainTag = 32;
   static constexpr int kHomeTag = 33;
-  static int tagOf(int i) { return i + 1; }
-  static engine::Rect areaOf(const engine::Node& item) { return itemArea(item); }
   static const std::vector<int>& revealed(const EggScene& g) { return g.openedEggs; }
   static bool ready(const EggScene& g) { return g.playState; }
 };
@@ -48,8 +49,6 @@ struct Game<RadishScene> {
   static constexpr int kType = 2;
   static constexpr int kAgainTag = 37;
   static constexpr int kHomeTag = 38;
-  static int tagOf(int i) { return i + 2; }
-  static engine::Rect areaOf(const engine::Node& item) { return itemArea(item); }
   static const std::vector<int>& revealed(const RadishScene& g) { return g.pulledRadishes; }
   static bool ready(const RadishScene& g) { return g.playState == 1; }
 };
@@ -59,8 +58,6 @@ struct Game<DogScene> {
   static constexpr int kType = 3;
   static constexpr int kAgainTag = 37;
   static constexpr int kHomeTag = 38;
-  static int tagOf(int i) { return i + 1; }
-  static engine::Rect areaOf(const engine::Node& item) { return item.boundingBox(); }
   static const std::vector<int>& revealed(const DogScene& g) { return g.takenBones; }
   static bool ready(const DogScene& g) { return g.playState == 1; }
 };
@@ -70,8 +67,6 @@ struct Game<BalloonScene> {
   static constexpr int kType = 4;
   static constexpr int kAgainTag = 63;
   static constexpr int kHomeTag = 64;
-  static int tagOf(int i) { return i; }
-  static engine::Rect areaOf(const engine::Node& item) { return itemArea(item); }
   static const std::vector<int>& revealed(const BalloonScene& g) { return g.poppedBalloons; }
   static bool ready(const BalloonScene& g) { return g.playState == 1; }
 };
@@ -81,20 +76,17 @@ G* runningGame() {
   return dynamic_cast<G*>(screenLayer());
 }
 
-// Taps item `index` of the game where it is the topmost item; false when other items cover
-// it whole or the game did not take it.
+// Taps item `index` of the game where a touch reveals it now, by the touch rule's independent
+// reading; false when no touch can, or the game did not take it.
 template <class G>
 bool reveal(G& g, int index) {
-  const int count = int(g.drawOrder.size());
-  auto area = [&g](int i) {
-    engine::Node* item = g.getChildByTag(Game<G>::tagOf(i));
-    // An item a small window could not place has no area anywhere.
-    return item ? Game<G>::areaOf(*item) : engine::Rect(-1e6f, -1e6f, 0, 0);
-  };
-  engine::Vec2 p;
-  if (!tapPointFor(index, count, area, p)) return false;
+  const touch_oracle::Field field = touch_oracle::read(
+      g, *gameOfType(Game<G>::kType), int(g.drawOrder.size()), Game<G>::revealed(g));
+  if (index < 0 || size_t(index) >= field.items.size()) return false;
+  const std::optional<engine::Vec2> p = field.pointFor(size_t(index));
+  if (!p) return false;
   const size_t before = Game<G>::revealed(g).size();
-  tap(p);
+  tap(*p);
   return Game<G>::revealed(g).size() == before + 1 && Game<G>::revealed(g).back() == index;
 }
 

@@ -113,7 +113,7 @@ class Texture : public RefCounted {
   static void examine(const uint8_t* rgba, int width, int height, Facts& out);
   // One picture's place in an atlas, and what was read of it.
   struct Slot {
-    std::string file;  // its file name in the folder ("egg_1.png")
+    std::string file;  // its file name in the folder ("frame_1.png")
     PicturePiece rect;
     Facts facts;
   };

@@ -84,6 +84,27 @@ if (wanted('start')) {
 }
 
 // --- 3. Whole frames with drawing at 1080 x 1920 -----------------------------------------
+// The egg game with 20 eggs, 19 of them to be opened at once: 18 birds fly off and the
+// screen shakes for the one hazard among them, near the busiest native scenario. The
+// fingers: a point for each egg but the last hazard; an egg that later eggs cover whole
+// cannot be touched on its own and is left.
+async function toTheEggMoment(g) {
+  await toTheGame(g, 0, 18, 2);
+  await g.untilScene('EggScene');
+  await g.wait(3.6);
+  const layer = screenOf(await g.dump());
+  const boxes = areas('egg', layer, 20);
+  const order = layer.fields.drawOrder;
+  const lastHazard = order.lastIndexOf(Math.max(...order));
+  const design = (await g.geometry()).design;
+  const reach = (i) => { try { return touchPoint(boxes, i, design); } catch { return null; } };
+  return [...Array(20).keys()].filter((i) => i !== lastHazard).map(reach).filter((p) => p);
+}
+
+// A touch screen takes at most 16 fingers at once: two hands of them, one after the other.
+const openEggs = (g, fingers) =>
+  Promise.all([g.multiTap(fingers.slice(0, 10)), g.multiTap(fingers.slice(10))]);
+
 async function timeFrames(page, ms) {
   await page.evaluate(() => { window.frameLog = []; });
   await page.waitForTimeout(ms);
@@ -113,21 +134,7 @@ if (wanted('drawing')) {
   const canvas = (await g.geometry()).canvas;
   await g.wait(3);
   const title = await timeFrames(page, 3000);
-  // The egg game with 20 eggs, 19 opened at once: 18 birds fly off and the screen shakes
-  // for the one hazard among them, near the busiest native scenario.
-  await toTheGame(g, 0, 18, 2);
-  await g.untilScene('EggScene');
-  await g.wait(3.6);
-  const layer = screenOf(await g.dump());
-  const boxes = areas('egg', layer, 20);
-  const order = layer.fields.drawOrder;
-  const lastHazard = order.lastIndexOf(Math.max(...order));
-  const design = (await g.geometry()).design;
-  // An egg that later eggs cover whole cannot be touched on its own: it is left.
-  const reach = (i) => { try { return touchPoint(boxes, i, design); } catch { return null; } };
-  const fingers = [...Array(20).keys()].filter((i) => i !== lastHazard).map(reach).filter((p) => p);
-  // A touch screen takes at most 16 fingers at once: two hands of them, one after the other.
-  await Promise.all([g.multiTap(fingers.slice(0, 10)), g.multiTap(fingers.slice(10))]);
+  await openEggs(g, await toTheEggMoment(g));
   const busy = await timeFrames(page, 1000);
   const opened = screenOf(await g.dump()).fields.openedEggs.length;
   const summary = (log) => ({ frames: log.length, callbackMedianMs: median(log.map((f) => f[0])),
@@ -153,7 +160,7 @@ if (wanted('calls')) {
         const ctx = await phone({ viewport: { width: cw, height: ch }, dpr,
                                   args: ['--disable-frame-rate-limit', '--disable-gpu-vsync'] });
         await ctx.addInitScript((oneTexture) => {
-          window.partyReference = { oneTexture };
+          window.engineReference = { oneTexture };
           const counts = { all: 0, drawElements: 0, bindTexture: 0 };
           let inside = false;
           const proto = WebGLRenderingContext.prototype;
@@ -187,18 +194,9 @@ if (wanted('calls')) {
         const g = new Game(page);
         await page.goto(server.url + '?log=1');
         await g.untilScene('HelloWorld');
-        await toTheGame(g, 0, 18, 2);
-        await g.untilScene('EggScene');
-        await g.wait(3.6);
-        const layer = screenOf(await g.dump());
-        const boxes = areas('egg', layer, 20);
-        const order = layer.fields.drawOrder;
-        const lastHazard = order.lastIndexOf(Math.max(...order));
-        const design = (await g.geometry()).design;
-        const reach = (i) => { try { return touchPoint(boxes, i, design); } catch { return null; } };
-        const fingers = [...Array(20).keys()].filter((i) => i !== lastHazard).map(reach).filter((p) => p);
+        const fingers = await toTheEggMoment(g);
         await page.evaluate(() => { window.callLog = []; });
-        await Promise.all([g.multiTap(fingers.slice(0, 10)), g.multiTap(fingers.slice(10))]);
+        await openEggs(g, fingers);
         await page.waitForTimeout(1000);
         const log = await page.evaluate(() => { const l = window.callLog; window.callLog = null; return l; });
         // The frames that drew, from the first: the moment's first second.

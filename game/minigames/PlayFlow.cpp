@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdlib>
 #include <numeric>
 #include <utility>
 
-#include "game/ads/AdmobHelper.h"
 #include "engine/AudioEngine.h"
 #include "engine/Device.h"
 #include "engine/ImageButton.h"
@@ -15,6 +15,7 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
+#include "game/ads/AdmobHelper.h"
 #include "game/minigames/Shake.h"
 #include "game/shared/dataSingleton.h"
 
@@ -57,7 +58,11 @@ engine::Sprite* addSprite(engine::Node& parent, const char* picture, Vec2 anchor
 }
 
 bool rectsCover(const engine::Rect& target, const engine::Rect* covers, int count) {
-  count = std::min(count, kMaxCovers);
+  // More covers than a full game has are a caller's fault, never clamped: an answer for some
+  // of them would be an answer about other rectangles. A build without assertions answers
+  // "not covered", the answer that lets no touch pass an item.
+  assert(count >= 0 && count <= kMaxCovers);
+  if (count < 0 || count > kMaxCovers) return false;
   // The strips between neighbouring x edges: inside one, no cover begins or ends, so the
   // covers spanning it cover it in y alike from side to side. A target of no width is one
   // strip of no width.
@@ -389,13 +394,18 @@ bool PlayScene<State>::hasPointOfItsOwn(int index) const {
   const float x0 = std::max(area.minX(), 0.0f), x1 = std::min(area.maxX(), win.width);
   const float y0 = std::max(area.minY(), 0.0f), y1 = std::min(area.maxY(), win.height);
   if (x0 > x1 || y0 > y1) return false;
+  // The items above it, at most kMaxItems - 1, and the back button; all are counted, so that
+  // rectsCover refuses more than it can hold.
   std::array<engine::Rect, kMaxCovers> covers;
   int count = 0;
-  for (int j = index + 1; j < itemCount() && count < kMaxCovers; ++j)
-    if (const engine::Node* above = item(j)) covers[size_t(count++)] = hitArea(*above);
-  if (backButton_ && count < kMaxCovers)
-    covers[size_t(count++)] =
-        backButton_->parent()->nodeToWorldTransform().applyToRect(backButton_->boundingBox());
+  const auto add = [&](const engine::Rect& r) {
+    if (count < kMaxCovers) covers[size_t(count)] = r;
+    ++count;
+  };
+  for (int j = index + 1; j < itemCount(); ++j)
+    if (const engine::Node* above = item(j)) add(hitArea(*above));
+  if (backButton_)
+    add(backButton_->parent()->nodeToWorldTransform().applyToRect(backButton_->boundingBox()));
   return !rectsCover({x0, y0, x1 - x0, y1 - y0}, covers.data(), count);
 }
 
@@ -408,10 +418,12 @@ int PlayScene<State>::itemToReveal(Vec2 point) const {
   if (top < 0) return -1;
   if (!contains(revealed, top)) return top;
   if (!config_.reachWhollyCovered) return -1;
+  // Only the hidden item next beneath may take the touch: one that can be touched elsewhere
+  // keeps the touch from passing further down.
   for (int i = top - 1; i >= 0; --i) {
     const engine::Node* node = item(i);
     if (!node || !hitArea(*node).containsPoint(point) || contains(revealed, i)) continue;
-    if (!hasPointOfItsOwn(i)) return i;
+    return hasPointOfItsOwn(i) ? -1 : i;
   }
   return -1;
 }

@@ -8,6 +8,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "game/shared/dataSingleton.h"
 
 namespace engine {
 class Sprite;
@@ -59,11 +60,13 @@ struct PlayFlowConfig {
   int firstItemTag;  // item i is the screen's child with tag firstItemTag + i
   HitArea hitArea;
   // The topmost item under a touch takes it, revealed or not (step 4 of every touch
-  // handler). Where that one is revealed, and a hidden item under the point has no point of
-  // its own (its hit area, as far as it lies in the window, is wholly under the hit areas of
-  // the items above it and the back button), the touch goes to the topmost such item: the
-  // spacing rules let later items cover an earlier one wholly, and nothing else could ever
-  // touch it. The dog game keeps the rule as it stands, since its drawn bones leave.
+  // handler). Where that one is revealed, the touch goes to the topmost hidden item under the
+  // point if that item has no point of its own (its hit area, as far as it lies in the
+  // window, is wholly under the hit areas of the items above it and the back button), and
+  // reveals nothing if it has one: the spacing rules let later items cover an earlier one
+  // wholly, and nothing else could ever touch it, while an item that can be touched
+  // elsewhere is touched there. The highest hidden item is always within reach so, and every
+  // game can end. The dog game keeps the rule as it stands, since its drawn bones leave.
   bool reachWhollyCovered;
 };
 
@@ -77,9 +80,10 @@ struct GridRule {
 };
 
 // Whether the rectangles cover target wholly (all closed, so two that meet at an edge leave
-// no gap there). Exact, by strips between the rectangles' edges; at most kMaxCovers of them,
-// and nothing is allocated.
-inline constexpr int kMaxCovers = 20;
+// no gap there). Exact, by strips between the rectangles' edges, and nothing is allocated.
+// It takes at most kMaxCovers of them: what lies over the lowest of a full game's items, the
+// other items and the back button.
+inline constexpr int kMaxCovers = kMaxItems - 1 + 1;
 bool rectsCover(const engine::Rect& target, const engine::Rect* covers, int count);
 
 // The flow's data of the game of this number, from the game table (game/minigames/Games.cpp).

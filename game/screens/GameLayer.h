@@ -7,8 +7,8 @@ class Menu;
 }
 
 // The count panel over the dimmed game choice screen: two rows of minus, count and plus for
-// the safe and the hazard count (each 0..20, together at most 20), OK to start the chosen
-// game and cancel to choose again.
+// the safe and the hazard count (each from 0, the two together at most kMaxItems), OK to
+// start the chosen game and cancel to choose again.
 class GameLayer : public engine::Layer {
  public:
   static engine::Ref<GameLayer> create();
@@ -22,7 +22,6 @@ class GameLayer : public engine::Layer {
   static constexpr int kSafeNumberTag = 16;
   static constexpr int kHazardNumberTag = 17;
   static constexpr int kCancelTag = 18;
-  static constexpr int kMaxItems = 20;
 
   ~GameLayer() override;
   bool init() override;

@@ -3,6 +3,10 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 
+// The most items a game deals: the count panel lets the two counts add up to this and no
+// more.
+inline constexpr int kMaxItems = 20;
+
 // The one process-wide record through which the screens hand on what was decided: the
 // window size (title screen), the chosen game (game choice screen) and the two counts (count
 // panel). It derives from the engine's layer as the screens do, but nothing uses it as one:
@@ -17,6 +21,7 @@ class dataSingleton : public engine::Layer {
   ~dataSingleton() override;
   bool init() override;
 
+  // Each 0..kMaxItems, and so is their sum.
   int safeCount = 0;
   int hazardCount = 0;
   engine::Size winSize;

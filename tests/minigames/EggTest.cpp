@@ -115,7 +115,8 @@ TEST_F(EggTest, DebugLinesNameEachEggsColourAndThePinkBirds) {
   EXPECT_EQ(eggLogLines(), std::vector<std::string>{"pink"});
 }
 
-TEST_F(EggTest, TheTopmostEggTakesTheTouchAndOnlyOneWhollyCoveredIsReachedThroughAnOpenedOne) {
+TEST_F(EggTest,
+       TheTopmostEggTakesTheTouchAndOnlyTheHiddenOneNextBeneathIsReachedThroughAnOpenedOne) {
   EggScene* game = startEgg(4, 0);
   // Eggs 0, 1 and 2 in one column: 1 reaches above 0 (rectangle y 360..560 over 300..500)
   // and 2 below it (240..440), so 0 has no point of its own; 1 keeps its top. 3 stands alone.
@@ -129,16 +130,16 @@ TEST_F(EggTest, TheTopmostEggTakesTheTouchAndOnlyOneWhollyCoveredIsReachedThroug
   untilPlay(game);
   tap(200, 430);  // inside all three rectangles: the topmost egg
   EXPECT_EQ(game->openedEggs, std::vector<int>{2});
-  tap(200, 430);  // through the opened egg to the one that can be touched nowhere else
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0}));
-  tap(200, 430);  // egg 1 is under the point too, but has a point of its own
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0}));
+  tap(200, 430);  // the hidden egg next beneath, 1, has a point of its own: nothing opens
+  EXPECT_EQ(game->openedEggs, std::vector<int>{2});
   tap(200, 550);  // there
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 1}));
+  tap(200, 430);  // through the opened eggs to the one that can be touched nowhere else
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 1, 0}));
   tap(470, 500);  // egg 3 alone, on its rectangle's right and top edges
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0, 1, 3}));
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 1, 0, 3}));
   tap(100, 800);  // nowhere
-  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 0, 1, 3}));
+  EXPECT_EQ(game->openedEggs, (std::vector<int>{2, 1, 0, 3}));
 }
 
 TEST_F(EggTest, ASafeEggReleasesItsColoursBirdThatFliesOffTheTop) {

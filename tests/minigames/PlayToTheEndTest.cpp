@@ -2,8 +2,8 @@
 // player who touches the topmost item still hidden, at a point of its own or, for an item
 // wholly under others, through revealed items, finds every hazard, and the monkey's check that
 // the game can still end holds after every touch. The touches are chosen from the items as a
-// dump shows them (positions, picture rectangles, scales, rotations), read by the test's own
-// statement of the rule, not by the monkey's reasoning, which the test checks instead.
+// dump shows them (positions, picture rectangles, scales, rotations), by the touch rule's
+// independent reading (tools/oracle/TouchOracle.h), which must find each touch's item.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -20,10 +20,10 @@
 #include "game/minigames/Games.h"
 #include "game/minigames/RadishScene.h"
 #include "game/shared/dataSingleton.h"
-#include "tests/minigames/Board.h"
 #include "tests/minigames/GameFixture.h"
 #include "tools/monkey/Fields.h"
 #include "tools/monkey/Invariants.h"
+#include "tools/oracle/TouchOracle.h"
 
 namespace minigames_test {
 namespace {
@@ -92,11 +92,11 @@ class PlayToTheEndTest : public GameFixture {
       EXPECT_EQ(why, "") << "after " << touches << " touches";
       if (!why.empty()) return touches;
       const Play p = read(layer, rules);
-      board.read(layer, rules, p.safe + p.hazard, *p.revealed);
+      board = touch_oracle::read(layer, rules, p.safe + p.hazard, *p.revealed);
       bool touched = false;
       for (size_t i = board.items.size(); i-- > 0 && !touched;) {
         if (!board.items[i].placed || board.items[i].revealed) continue;
-        const auto at = board.pointFor(i, rules.gameType == DogScene::kGameType);
+        const auto at = board.pointFor(i);
         if (!at) continue;
         const size_t before = p.revealed->size();
         tap(at->x, at->y);
@@ -130,7 +130,7 @@ class PlayToTheEndTest : public GameFixture {
   }
 
   monkey::Invariants invariants{monkey::Limits{}};
-  Board board;
+  touch_oracle::Field board;
 };
 
 // Deals with a hazard wholly under items drawn over it (out of reach if a revealed item took

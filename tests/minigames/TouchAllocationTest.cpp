@@ -10,9 +10,9 @@
 #include "game/minigames/EggScene.h"
 #include "game/minigames/Games.h"
 #include "game/minigames/RadishScene.h"
-#include "tests/minigames/Board.h"
 #include "tests/minigames/GameFixture.h"
 #include "tools/alloccount/CountingAllocator.h"
+#include "tools/oracle/TouchOracle.h"
 
 namespace minigames_test {
 namespace {
@@ -28,15 +28,14 @@ TEST_F(TouchAllocations, ASecondTouchOnARevealedItemAllocatesNoMoreThanATouchOnN
     wait(3.5);
     // Reveal the topmost item, then find a point on it, over others, where a touch reveals
     // nothing: the rule weighs every hidden item beneath.
-    Board board;
-    board.read(*layer, game, 20, {});
+    touch_oracle::Field board = touch_oracle::read(*layer, game, 20, {});
     const size_t top = board.items.size() - 1;
     tap(board.items[top].area.minX() + 50, board.items[top].area.minY() + 100);
     wait(1);  // the throw, a radish's rise
-    board.read(*layer, game, 20, list(*layer, game.revealedField));
+    board = touch_oracle::read(*layer, game, 20, list(*layer, game.revealedField));
     ASSERT_TRUE(board.items[top].revealed);
-    const auto at = board.find(top, [&](Vec2 p) {
-      if (board.touchedAt(p, false) >= 0) return false;
+    const auto at = board.findPoint(top, [&](engine::Vec2 p) {
+      if (board.touchedAt(p) >= 0) return false;
       for (size_t j = 0; j < top; ++j)
         if (board.items[j].placed && board.items[j].area.containsPoint(p)) return true;
       return false;

@@ -17,10 +17,10 @@
 #include "game/minigames/Games.h"
 #include "game/screens/GameScene.h"
 #include "game/shared/dataSingleton.h"
-#include "tests/minigames/Board.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/monkey/Fields.h"
 #include "tools/monkey/Invariants.h"
+#include "tools/oracle/TouchOracle.h"
 
 namespace {
 
@@ -85,16 +85,12 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
           placed += layer.getChildByTag(rules.flow.firstItemTag + i) ? 1 : 0;
         // First a touch on every item's place, from the top, wherever it lies (outside the
         // window too) but on a button; then the topmost item still hidden that a touch can
-        // reveal now, at a point of its own
-        // or, where it has none, through revealed items (minigames_test's reading of a dump).
+        // reveal now, at a point of its own or, where it has none, through revealed items (the
+        // touch rule's independent reading).
         for (int i = n - 1; i >= 0 && stillShown(); --i) {
           const engine::Node* item = layer.getChildByTag(rules.flow.firstItemTag + i);
-          minigames_test::Board board;
-          board.read(layer, rules, 0, {});
-          if (!item ||
-              std::any_of(board.buttons.begin(), board.buttons.end(),
-                          [&](const engine::Rect& b) { return b.containsPoint(item->position()); }))
-            continue;
+          const touch_oracle::Field board = touch_oracle::read(layer, rules, 0, {});
+          if (!item || board.onButton(item->position())) continue;
           tap(item->position().x, item->position().y);
           wait(2.5);
           ASSERT_EQ(checkRules(), "");
@@ -103,13 +99,11 @@ TEST_F(ExtremeWindowsTest, EveryGamePlaysOnEveryWindowWithoutBreakingARule) {
           fields.clear();
           layer.writeFields(fields);
           const std::vector<int> revealed = *fields.list(rules.revealedField);
-          minigames_test::Board board;
-          board.read(layer, rules,
-                     fields.integer("safeCount", 0) + fields.integer("hazardCount", 0), revealed);
+          const touch_oracle::Field board = touch_oracle::read(
+              layer, rules, fields.integer("safeCount", 0) + fields.integer("hazardCount", 0),
+              revealed);
           std::optional<engine::Vec2> at;
-          for (size_t i = board.items.size(); i-- > 0 && !at;)
-            if (board.items[i].placed && !board.items[i].revealed)
-              at = board.pointFor(i, game.gameType == DogScene::kGameType);
+          for (size_t i = board.items.size(); i-- > 0 && !at;) at = board.pointFor(i);
           if (!at) break;
           tap(at->x, at->y);
           wait(2.5);  // a dart's throw takes 0.7 s; a drawn bone leaves within 2 s

@@ -91,40 +91,56 @@ export function areas(game, layer, n = N) {
 export function backArea(dump, design) {
   return buttonsOf(dump, design, /^common\/back(_2)?\.png$/)[0].box;
 }
-// Where a finger touches item i, in the games' own terms: the topmost area under the point
-// takes the touch, so the point is one of item i's own, under no later item and off the back
-// button. An item with no such point (a hidden item that revealed ones lie over whole) is
-// reached through them, where no later hidden item lies, in every game but the dog's. The
-// pieces of the area between every edge of the covers are each free or covered whole; the
-// middle of the widest free one is taken, so that the finger's pixel stays inside it. A
-// finger lands only on the screen: a hit area may reach past its edge.
+
+// Where a finger touches item i so that the touch reveals it, by the games' rule as the
+// tests' C++ reading of it states it (tools/oracle/TouchOracle.h): a point of item i's own, in
+// its area on the screen, under no later item and off the back button; or, for an item with
+// none, in every game but the dog's, a point where only revealed items lie over it (a touch
+// through a revealed item reaches the hidden item next beneath, and only one with no point
+// of its own). The area is cut at every edge of the other areas and the button; each cell
+// between the cuts fits or not as a whole, and the middle of the roomiest cell that fits is
+// taken, so that the finger's pixel stays inside it. A finger lands only on the screen: a
+// hit area may reach past its edge.
 export function touchPoint(boxes, i, design, { revealed = [], back, through = false } = {}) {
+  const buttons = back ? [back] : [];
+  const holds = (r, x, y) => r[0] <= x && x <= r[2] && r[1] <= y && y <= r[3];
+  const above = (x, y) => boxes.flatMap((b, j) => (j > i && holds(b, x, y) ? [j] : []));
+  const own = (x, y) => above(x, y).length === 0;
+  const onlyRevealed = (x, y) => {
+    const over = above(x, y);
+    return over.length > 0 && over.every((j) => revealed.includes(j));
+  };
+  const at = findPoint(boxes, i, design, buttons, own) ||
+             (through && findPoint(boxes, i, design, buttons, onlyRevealed));
+  if (at) return at;
+  throw new Error(`item ${i} is wholly covered: no touch reveals it now`);
+}
+
+// The middle of the roomiest cell of item i's area on the screen, off the buttons, where
+// fits(x, y) holds; null when none does.
+function findPoint(boxes, i, design, buttons, fits) {
   const [x0, y0, x1, y1] = [Math.max(boxes[i][0], 0), Math.max(boxes[i][1], 0),
                             Math.min(boxes[i][2], design.w), Math.min(boxes[i][3], design.h)];
-  const freeOf = (covers) => {
-    const cuts = (lo, hi, k) => [...new Set([lo, hi, ...covers.flatMap((c) => [c[k], c[k + 2]])
-                                                .filter((e) => e > lo && e < hi)])].sort((a, b) => a - b);
-    const xs = cuts(x0, x1, 0), ys = cuts(y0, y1, 1);
-    let best = null, room = -1;
-    for (let b = 0; b + 1 < ys.length; b++) {
-      for (let a = 0; a + 1 < xs.length; a++) {
-        const x = (xs[a] + xs[a + 1]) / 2, y = (ys[b] + ys[b + 1]) / 2;
-        const r = Math.min(xs[a + 1] - xs[a], ys[b + 1] - ys[b]);
-        if (r > room && covers.every((c) => !(c[0] <= x && x <= c[2] && c[1] <= y && y <= c[3]))) {
-          best = [x, y];
-          room = r;
-        }
-      }
-    }
-    return best;
+  if (x0 > x1 || y0 > y1) return null;
+  const others = boxes.concat(buttons);
+  // (middle, room) along one axis; an area of no width is its one line.
+  const cells = (lo, hi, k) => {
+    const cuts = [...new Set([lo, hi, ...others.flatMap((r) => [r[k], r[k + 2]])
+                                              .filter((e) => e > lo && e < hi)])].sort((a, b) => a - b);
+    const out = cuts.slice(1).map((c, n) => [cuts[n] + (c - cuts[n]) / 2, c - cuts[n]]);
+    return out.length ? out : [[cuts[0], 0]];
   };
-  const later = [...boxes.keys()].filter((j) => j > i);
-  const around = back ? [back] : [];
-  const own = freeOf(later.map((j) => boxes[j]).concat(around));
-  if (own) return own;
-  const under = through && freeOf(later.filter((j) => !revealed.includes(j)).map((j) => boxes[j]).concat(around));
-  if (under) return under;
-  throw new Error(`item ${i} is wholly covered`);
+  const onButton = (x, y) => buttons.some((b) => b[0] <= x && x <= b[2] && b[1] <= y && y <= b[3]);
+  let best = null, room = -1;
+  for (const [y, h] of cells(y0, y1, 1)) {
+    for (const [x, w] of cells(x0, x1, 0)) {
+      const r = Math.min(w, h);
+      if (r <= room || onButton(x, y) || !fits(x, y)) continue;
+      best = [x, y];
+      room = r;
+    }
+  }
+  return best;
 }
 
 // A game from its Ready to game over: its items read from a dump, the safe ones first, each

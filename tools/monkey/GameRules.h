@@ -8,7 +8,4 @@ namespace monkey {
 // little while play goes on, so that games reach their end.
 double buttonWeight(const char* screenClass, const char* menuOwnerClass, int tag);
 
-// The largest count the panel allows, and the sum of both counts.
-inline constexpr int kMaxItems = 20;
-
 }  // namespace monkey

@@ -7,6 +7,7 @@
 #include "engine/Layer.h"
 #include "engine/SceneManager.h"
 #include "game/minigames/Games.h"
+#include "game/shared/dataSingleton.h"
 #include "tools/monkey/GameRules.h"
 
 namespace monkey {
@@ -113,9 +114,9 @@ bool Invariants::checkShared(std::string& why) {
   if (safe < 0 || hazard < 0 || safe > kMaxItems || hazard > kMaxItems ||
       safe + hazard > kMaxItems) {
     why = format(
-        "the shared counts are safeCount %d and hazardCount %d: each must be 0..20 and "
-        "their sum at most 20",
-        safe, hazard);
+        "the shared counts are safeCount %d and hazardCount %d: each must be 0..%d and "
+        "their sum at most %d",
+        safe, hazard, kMaxItems, kMaxItems);
     return false;
   }
   sharedSafe_ = safe;
@@ -280,17 +281,14 @@ void Invariants::beforeTap(engine::Vec2 at) {
   const std::vector<int> shown = *revealed;
   readTouchField(*layer, *game, safe + hazard, safe, *order, shown, field_);
   // A button takes the touches that begin on it; so near its edge, leave it undecided.
-  for (const engine::Rect& b : field_.buttons)
+  for (const engine::Rect& b : field_.touch.buttons)
     if (at.x >= b.minX() - 1 && at.x <= b.maxX() + 1 && at.y >= b.minY() - 1 &&
         at.y <= b.maxY() + 1)
       return;
   expectedTap_.screen = layer;
   expectedTap_.revealedBefore = shown.size();
   expectedTap_.at = at;
-  reach_.assign(field_.items.size(), 0);
-  for (size_t i = 0; i < reach_.size(); ++i) reach_[i] = field_.items[i].revealed ? 1 : 0;
-  pointsOfTheirOwn(field_, own_);
-  expectedTap_.item = itemTouchedAt(field_, at, reach_, own_, When::Now);
+  expectedTap_.item = field_.touch.touchedAt(at);
 }
 
 bool Invariants::checkTap(const engine::Layer& layer, const std::vector<int>& revealed,
@@ -315,13 +313,14 @@ bool Invariants::checkCanEnd(const engine::Layer& layer, const GameInfo& rules, 
   if (hazard == 0) return true;  // nothing ends such a game: back is the way out
   const char* cls = layer.className();
   readTouchField(layer, rules, safe + hazard, safe, order, revealed, field_);
-  const size_t n = field_.items.size();
+  const size_t n = field_.touch.items.size();
 
   // Where revealed items are to leave the window, one at rest must have left it.
   if (field_.revealedLeaves) {
     for (size_t i = 0; i < n; ++i) {
-      const TouchField::Item& item = field_.items[i];
-      if (item.revealed && !item.moving && item.placed && overlaps(item.area, field_.window)) {
+      const touch_oracle::Item& item = field_.touch.items[i];
+      if (item.revealed && !field_.moving[i] && item.placed &&
+          overlaps(item.area, field_.touch.window)) {
         why = format("%s's item %zu was revealed and rests at (%g, %g) inside the window", cls, i,
                      double(item.area.minX()), double(item.area.minY()));
         return false;
@@ -330,13 +329,11 @@ bool Invariants::checkCanEnd(const engine::Layer& layer, const GameInfo& rules, 
     pass();
   }
 
-  reach_.assign(n, 0);
-  for (size_t i = 0; i < n; ++i) reach_[i] = field_.items[i].revealed ? 1 : 0;
-  revealAllReachable(field_, reach_);
+  reach_ = field_.touch.reachable(field_.revealedLeaves);
   int reachable = 0;
   std::string lost;
   for (size_t i = 0; i < n; ++i) {
-    if (!field_.items[i].hazard) continue;
+    if (!field_.hazard[i]) continue;
     if (reach_[i])
       ++reachable;
     else

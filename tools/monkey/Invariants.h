@@ -89,7 +89,6 @@ class Invariants {
   std::vector<char> seen_;
   TouchField field_;
   std::vector<char> reach_;
-  std::vector<char> own_;
   // The tap announced by beforeTap, until the next check.
   struct ExpectedTap {
     const engine::Layer* screen = nullptr;  // none: nothing expected

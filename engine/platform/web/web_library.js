@@ -4,7 +4,7 @@
 // functions only reach them through `Module.page`, which boot.js sets before the game starts.
 
 mergeInto(LibraryManager.library, {
-  $partyAudio: {
+  $engineAudio: {
     context: null,
     buffers: {},   // path -> decoded AudioBuffer
     decoding: {},  // path -> Promise of the AudioBuffer
@@ -21,74 +21,74 @@ mergeInto(LibraryManager.library, {
     idle: false,
 
     ctx: function() {
-      if (partyAudio.context) return partyAudio.context;
+      if (engineAudio.context) return engineAudio.context;
       var Ctor = window.AudioContext || window.webkitAudioContext;
       if (!Ctor) return null;
-      partyAudio.context = new Ctor();
-      partyAudio.context.onstatechange = function() {
-        if (partyAudio.context.state === 'running') partyAudio.everRan = partyAudio.unlocked = true;
-        partyAudio.startMusicIfDue();
-        partyAudio.settle();
+      engineAudio.context = new Ctor();
+      engineAudio.context.onstatechange = function() {
+        if (engineAudio.context.state === 'running') engineAudio.everRan = engineAudio.unlocked = true;
+        engineAudio.startMusicIfDue();
+        engineAudio.settle();
       };
-      if (Module.page) Module.page.audioContext = partyAudio.context;
+      if (Module.page) Module.page.audioContext = engineAudio.context;
       // Where the browser lets audio start without a gesture, it runs from the start.
-      if (partyAudio.context.state === 'running') partyAudio.everRan = partyAudio.unlocked = true;
-      return partyAudio.context;
+      if (engineAudio.context.state === 'running') engineAudio.everRan = engineAudio.unlocked = true;
+      return engineAudio.context;
     },
     // The first sound the game asks for is decoded from the bytes it hands over; later
     // requests reuse the decoded buffer. Decoding takes a moment, so a request waits for it.
     buffer: function(path, ptr, size) {
-      if (partyAudio.buffers[path]) return Promise.resolve(partyAudio.buffers[path]);
-      if (partyAudio.decoding[path]) return partyAudio.decoding[path];
-      var ctx = partyAudio.ctx();
+      if (engineAudio.buffers[path]) return Promise.resolve(engineAudio.buffers[path]);
+      if (engineAudio.decoding[path]) return engineAudio.decoding[path];
+      var ctx = engineAudio.ctx();
       if (!ctx) return Promise.reject(new Error('no Web Audio'));
       var bytes = HEAPU8.slice(ptr, ptr + size).buffer;
       var p = new Promise(function(resolve, reject) {
         ctx.decodeAudioData(bytes, resolve, reject);
       }).then(function(buf) {
-        partyAudio.buffers[path] = buf;
-        delete partyAudio.decoding[path];
+        engineAudio.buffers[path] = buf;
+        delete engineAudio.decoding[path];
         return buf;
       }, function(e) {
-        delete partyAudio.decoding[path];
+        delete engineAudio.decoding[path];
         throw e;
       });
-      partyAudio.decoding[path] = p;
+      engineAudio.decoding[path] = p;
       return p;
     },
     running: function() {
-      return partyAudio.context && partyAudio.context.state === 'running';
+      return engineAudio.context && engineAudio.context.state === 'running';
     },
     settle: function() {
-      var ctx = partyAudio.context;
-      if (!ctx || partyAudio.music || partyAudio.playing > 0 || ctx.state !== 'running') return;
-      partyAudio.idle = true;
+      var ctx = engineAudio.context;
+      if (!ctx || engineAudio.music || engineAudio.playing > 0 || ctx.state !== 'running') return;
+      engineAudio.idle = true;
       ctx.suspend();
       if (Module.page) Module.page.onAudio({kind: 'rest'});
     },
     // A sound is asked for: the context runs again (if a gesture or the browser let it run
     // before) unless the page is hidden or the app ended.
     rouse: function() {
-      var ctx = partyAudio.context;
-      if (!ctx || !partyAudio.idle || partyAudio.hidden || partyAudio.ended) return;
-      partyAudio.idle = false;
+      var ctx = engineAudio.context;
+      if (!ctx || !engineAudio.idle || engineAudio.hidden || engineAudio.ended) return;
+      engineAudio.idle = false;
       if (Module.page) Module.page.onAudio({kind: 'resume'});
-      ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
+      ctx.resume().then(function() { engineAudio.startMusicIfDue(); }, function() {});
     },
     startMusicIfDue: function() {
-      var m = partyAudio.music;
-      if (!m || m.source || !partyAudio.running()) return;
-      var buf = partyAudio.buffers[m.path];
+      var m = engineAudio.music;
+      if (!m || m.source || !engineAudio.running()) return;
+      var buf = engineAudio.buffers[m.path];
       if (!buf) return;
-      var ctx = partyAudio.context;
+      var ctx = engineAudio.context;
       var src = ctx.createBufferSource();
       src.buffer = buf;
       src.loop = m.loop;
       src.connect(ctx.destination);
       src.onended = function() {
-        if (partyAudio.music === m && !m.loop) {
-          partyAudio.music = null;
-          partyAudio.settle();
+        if (engineAudio.music === m && !m.loop) {
+          engineAudio.music = null;
+          engineAudio.settle();
         }
       };
       src.start();
@@ -98,77 +98,77 @@ mergeInto(LibraryManager.library, {
     // Browsers start audio only from a gesture: each touch, click or key tries until the
     // context runs. The context is also held suspended while the page is hidden.
     unlock: function() {
-      var ctx = partyAudio.ctx();
-      if (!ctx || partyAudio.hidden || partyAudio.ended || ctx.state === 'running') return;
+      var ctx = engineAudio.ctx();
+      if (!ctx || engineAudio.hidden || engineAudio.ended || ctx.state === 'running') return;
       // Suspended because nothing plays: the next sound resumes it, not every touch.
-      if (partyAudio.idle) return;
+      if (engineAudio.idle) return;
       // Resuming from a gesture always succeeds, though the context says so only later: the
       // game's sounds of this very touch are let through at once.
-      if (!partyAudio.unlocked && Module.page) Module.page.onAudio({kind: 'unlock'});
-      partyAudio.unlocked = true;
-      ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
+      if (!engineAudio.unlocked && Module.page) Module.page.onAudio({kind: 'unlock'});
+      engineAudio.unlocked = true;
+      ctx.resume().then(function() { engineAudio.startMusicIfDue(); }, function() {});
     },
   },
 
-  web_audio_init__deps: ['$partyAudio'],
+  web_audio_init__deps: ['$engineAudio'],
   web_audio_init: function() {
-    var ctx = partyAudio.ctx();
+    var ctx = engineAudio.ctx();
     if (!ctx) return 0;
     ['pointerdown', 'pointerup', 'touchstart', 'touchend', 'mousedown', 'keydown', 'click']
         .forEach(function(type) {
-          window.addEventListener(type, partyAudio.unlock, {capture: true, passive: true});
+          window.addEventListener(type, engineAudio.unlock, {capture: true, passive: true});
         });
     return 1;
   },
 
-  web_audio_set_hidden__deps: ['$partyAudio'],
+  web_audio_set_hidden__deps: ['$engineAudio'],
   web_audio_set_hidden: function(hidden) {
-    partyAudio.hidden = !!hidden;
-    var ctx = partyAudio.context;
+    engineAudio.hidden = !!hidden;
+    var ctx = engineAudio.context;
     if (!ctx) return;
     if (hidden) {
       if (ctx.state === 'running') ctx.suspend();
-    } else if (partyAudio.everRan && !partyAudio.ended && !partyAudio.idle) {
+    } else if (engineAudio.everRan && !engineAudio.ended && !engineAudio.idle) {
       // Back in front: it resumes by itself only if a gesture had started it before.
-      ctx.resume().then(function() { partyAudio.startMusicIfDue(); }, function() {});
+      ctx.resume().then(function() { engineAudio.startMusicIfDue(); }, function() {});
     }
   },
 
-  web_audio_play_music__deps: ['$partyAudio'],
+  web_audio_play_music__deps: ['$engineAudio'],
   web_audio_play_music: function(pathPtr, ptr, size, loop) {
     var path = UTF8ToString(pathPtr);
-    var old = partyAudio.music;
+    var old = engineAudio.music;
     if (old && old.source) { try { old.source.stop(); } catch (e) {} }
     var m = {path: path, loop: !!loop, source: null};
-    partyAudio.music = m;
-    partyAudio.rouse();
-    partyAudio.buffer(path, ptr, size).then(function() { partyAudio.startMusicIfDue(); },
+    engineAudio.music = m;
+    engineAudio.rouse();
+    engineAudio.buffer(path, ptr, size).then(function() { engineAudio.startMusicIfDue(); },
         function(e) { err('W/web-audio: ' + path + ' cannot be decoded (' + e + ')'); });
   },
 
-  web_audio_stop_music__deps: ['$partyAudio'],
+  web_audio_stop_music__deps: ['$engineAudio'],
   web_audio_stop_music: function() {
-    var m = partyAudio.music;
-    partyAudio.music = null;
+    var m = engineAudio.music;
+    engineAudio.music = null;
     if (m && m.source) { try { m.source.stop(); } catch (e) {} }
     if (m && Module.page) Module.page.onAudio({kind: 'stop', path: m.path});
-    partyAudio.settle();
+    engineAudio.settle();
   },
 
-  web_audio_play_effect__deps: ['$partyAudio'],
+  web_audio_play_effect__deps: ['$engineAudio'],
   web_audio_play_effect: function(pathPtr, ptr, size, loop, pitch, pan, gain) {
     var path = UTF8ToString(pathPtr);
     // An effect is of its moment: one asked for before the first gesture, or while the page
     // is hidden, is not saved up for later.
-    var dropped = !partyAudio.unlocked || partyAudio.hidden || partyAudio.ended;
+    var dropped = !engineAudio.unlocked || engineAudio.hidden || engineAudio.ended;
     if (Module.page) Module.page.onAudio({kind: 'asked', path: path, dropped: dropped});
     if (dropped) return;
-    partyAudio.rouse();
-    partyAudio.playing++;
-    partyAudio.buffer(path, ptr, size).then(function(buf) {
-      var ctx = partyAudio.context;
+    engineAudio.rouse();
+    engineAudio.playing++;
+    engineAudio.buffer(path, ptr, size).then(function(buf) {
+      var ctx = engineAudio.context;
       // Asked for while idle, before the decoding ended: the context runs by now.
-      partyAudio.rouse();
+      engineAudio.rouse();
       var src = ctx.createBufferSource();
       src.buffer = buf;
       src.loop = !!loop;
@@ -185,8 +185,8 @@ mergeInto(LibraryManager.library, {
       node.connect(g);
       g.connect(ctx.destination);
       src.onended = function() {
-        partyAudio.playing--;
-        partyAudio.settle();
+        engineAudio.playing--;
+        engineAudio.settle();
       };
       src.start();
       if (Module.page) {
@@ -194,8 +194,8 @@ mergeInto(LibraryManager.library, {
                              pan: pan, gain: g.gain.value});
       }
     }, function(e) {
-      partyAudio.playing--;
-      partyAudio.settle();
+      engineAudio.playing--;
+      engineAudio.settle();
       err('W/web-audio: ' + path + ' cannot be decoded (' + e + ')');
     });
   },
@@ -247,9 +247,9 @@ mergeInto(LibraryManager.library, {
   },
 
   // The benchmarks' reference drawing (bench/web/figures.mjs): every picture from one
-  // texture, asked for by the page's `partyReference` before the game starts.
+  // texture, asked for by the page's `engineReference` before the game starts.
   web_reference_one_texture: function() {
-    return window.partyReference && window.partyReference.oneTexture ? 1 : 0;
+    return window.engineReference && window.engineReference.oneTexture ? 1 : 0;
   },
 
   // The canvas's top-left corner in the viewport, in CSS pixels.
@@ -265,14 +265,14 @@ mergeInto(LibraryManager.library, {
 
   // The app has ended: nothing plays on behind "Tap to play again", and no later gesture
   // starts the audio again.
-  web_app_ended__deps: ['$partyAudio'],
+  web_app_ended__deps: ['$engineAudio'],
   web_app_ended: function() {
-    partyAudio.ended = true;
-    var m = partyAudio.music;
-    partyAudio.music = null;
+    engineAudio.ended = true;
+    var m = engineAudio.music;
+    engineAudio.music = null;
     if (m && m.source) { try { m.source.stop(); } catch (e) {} }
     if (m && Module.page) Module.page.onAudio({kind: 'stop', path: m.path});
-    if (partyAudio.context && partyAudio.context.state !== 'closed') partyAudio.context.suspend();
+    if (engineAudio.context && engineAudio.context.state !== 'closed') engineAudio.context.suspend();
     if (Module.page) Module.page.appEnded();
   },
 
