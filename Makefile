@@ -1,11 +1,21 @@
 # The two set-up commands: `make play` and `make test`. Each installs the system packages
 # it needs when run as root, or prints the exact install command and stops.
 
-PACKAGES := cmake g++ make pkg-config python3 \
-  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev openjdk-17-jdk-headless \
+# What playing needs: the compiler and build tools, the libraries the game links, and what
+# the pictures and sounds are made with. Without a JDK the game is built without its JVM.
+PLAY_PACKAGES := cmake g++ make pkg-config python3 libstb-dev \
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri \
-  librsvg2-bin lame fonts-dejavu-core xvfb xauth xdotool \
-  clang libclang-rt-14-dev
+  librsvg2-bin lame fonts-dejavu-core
+# What the tests add: GoogleTest and Benchmark, the JDK (the JVM and the app's Java part are
+# tested), a virtual display for the window tests, and clang (the second compiler and the
+# fuzz targets).
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless \
+  xvfb xauth xdotool clang libclang-rt-14-dev
+
+# The packages of the list given that are not installed, as a shell command.
+missing_of = for p in $(1); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done | tr '\n' ' '
 
 # The packages listed in the shell variable missing: installed as root, else the command to
 # install them printed and the recipe stopped.
@@ -22,38 +32,52 @@ INSTALL_MISSING = if [ -n "$$missing" ]; then \
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build play test test-default test-release test-asan bench clean
+.PHONY: deps-play deps build play test test-default test-release test-asan test-clang bench clean
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
-	done | tr '\n' ' '); \
+deps-play:
+	@missing=$$($(call missing_of,$(PLAY_PACKAGES))); \
 	$(INSTALL_MISSING)
 
+# The test packages, looked for once the play packages are in: one apt at a time.
+deps: deps-play
+	@missing=$$($(call missing_of,$(TEST_PACKAGES))); \
+	$(INSTALL_MISSING)
+
+# The game alone, optimised, in build-play/ (preset play): no test tool needed.
+play: deps-play
+	cmake --preset play
+	cmake --build --preset play -j $(JOBS)
+	./build-play/partygame
+
+# Every build folder is built by one recipe, which every target needing it waits for, so
+# `make -j test` never builds one folder from two recipes at once. build/ (preset default) is
+# built by this one: the tests, the benchmarks and the page's tools use it.
 build: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
-play: build
-	./build/partygame
+test: test-default test-release test-asan test-clang test-fuzz test-web
 
-test: deps test-default test-release test-asan test-fuzz test-web
-
-test-default:
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+test-default: build
 	ctest --preset default -j $(JOBS)
 
 # The optimised build a packager makes (-O3), with the engine and game tests run in it.
-test-release:
+test-release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
 
-test-asan:
+test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The same optimised build made by clang, with every header compiled on its own, and the
+# release preset's tests run in it.
+test-clang: deps
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
 
 # The fuzz targets, built with clang in build-fuzz and run for FUZZ_SECONDS each on a seed
 # corpus of the built assets (`make test-fuzz FUZZ_SECONDS=60` for a longer run).
@@ -74,7 +98,7 @@ bench: build
 	bench/desktop_figures.sh build
 
 clean:
-	rm -rf build build-release build-asan build-fuzz build-emscripten build-web
+	rm -rf build build-release build-asan build-clang build-play build-fuzz build-emscripten build-web
 
 # The browser build: the same tree compiled to WebAssembly by Debian's emscripten (the
 # top-level CMakeLists.txt leaves out what a page has no use for), the page put together in
@@ -92,24 +116,23 @@ deps-web: deps
 	done; command -v npm >/dev/null || echo npm); missing=$$(echo $$missing); \
 	$(INSTALL_MISSING)
 
-# The other two browser engines the tests play the page in, each under Xvfb (in PACKAGES):
+# The other two browser engines the tests play the page in, each under Xvfb:
 # Firefox, driven over WebDriver BiDi, and WebKitGTK, driven by its WebKitWebDriver through
 # its MiniBrowser. Web Audio runs only with a sound device: the tests start PulseAudio with a
 # sink that plays into nothing. WebKit plays through GStreamer, whose base and good plugins
-# decode the game's WAV and MP3 sounds.
+# decode the game's WAV and MP3 sounds. (Xvfb is in TEST_PACKAGES.) Looked for after
+# deps-web: one apt at a time.
 WEB_ENGINES := firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
   pulseaudio
 
 .PHONY: deps-web-engines
-deps-web-engines: deps
+deps-web-engines: deps-web
 	@missing=$$(for p in $(WEB_ENGINES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done); missing=$$(echo $$missing); \
 	$(INSTALL_MISSING)
 
-web: deps-web
-	cmake --preset default
-	cmake --build --preset default --target game_assets pngdiff -j $(JOBS)
+web: deps-web build
 	@# A build folder configured from engine/platform/web (as it once was) is started afresh.
 	@grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)$$' build-emscripten/CMakeCache.txt || rm -rf build-emscripten
 	emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
@@ -139,7 +162,6 @@ web-play: web deps-serve
 # suite; Firefox and WebKit each a smoke suite (tests/web/engines.test.mjs). The drivers are
 # pinned by the lock file; the headless executable is the reference for the scripts' lines.
 test-web: web deps-web-tests deps-web-engines
-	cmake --build --preset default --target partygame -j $(JOBS)
 	cd tests/web && node --test --test-concurrency=4 .
 
 # The browser's figures (docs/PERFORMANCE.md): the engine's frames in WebAssembly beside the
@@ -149,7 +171,6 @@ test-web: web deps-web-tests deps-web-engines
 bench-web: export NODE_PATH := /usr/share/nodejs
 bench-web: web deps-web-tests
 	cmake --build build-emscripten --target partygame_bench -j $(JOBS)
-	cmake --build --preset default --target benchmarks partygame pngdiff -j $(JOBS)
 	node bench/web/figures.mjs
 	node bench/web/still.mjs
 	node bench/web/server.mjs

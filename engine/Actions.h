@@ -7,10 +7,9 @@
 
 #include "engine/Action.h"
 #include "engine/Geometry.h"
+#include "engine/Texture.h"
 
 namespace engine {
-
-class Texture;
 
 class MoveTo : public IntervalAction {
  public:

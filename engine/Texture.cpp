@@ -1,6 +1,6 @@
 #include "engine/Texture.h"
 
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdio>

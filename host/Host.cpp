@@ -1,18 +1,18 @@
 #include "host/Host.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
+#include <system_error>
 
 #include "engine/Application.h"
 #include "engine/Stage.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
-#include "host/HostMode.h"
 
 namespace engine {
 namespace {
@@ -25,15 +25,60 @@ std::string programName(const char* argv0) {
   return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-// The folder of the running executable: resources and Java classes are found beside it
-// wherever it is started from.
-std::string executableDir(const char* argv0) {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string path = n > 0 ? std::string(buf, size_t(n)) : std::string(argv0 ? argv0 : "");
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+namespace fs = std::filesystem;
+
+bool isExecutableFile(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  constexpr fs::perms kExec =
+      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  return !ec && fs::is_regular_file(st) && (st.permissions() & kExec) != fs::perms::none;
+}
+
+// The running executable, found from argv[0] as the shell that started it did: a name with a
+// slash as it stands (against the folder it was started from, which the process has not left
+// yet), a bare name along PATH. Links are followed, so a link to an installed executable
+// finds the executable's own folder.
+fs::path executablePath(const char* argv0) {
+  const std::string name = argv0 ? argv0 : "";
+  if (name.empty()) return {};
+  fs::path path = name;
+  if (name.find('/') == std::string::npos) {
+    path.clear();
+    const char* env = std::getenv("PATH");
+    std::string_view dirs = env ? env : "";
+    for (size_t start = 0; start <= dirs.size();) {
+      size_t end = dirs.find(':', start);
+      if (end == std::string_view::npos) end = dirs.size();
+      const std::string_view dir = dirs.substr(start, end - start);
+      const fs::path candidate = fs::path(dir.empty() ? "." : std::string(dir)) / name;
+      if (isExecutableFile(candidate)) {
+        path = candidate;
+        break;
+      }
+      start = end + 1;
+    }
+    if (path.empty()) return {};
+  }
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (ec) resolved = fs::absolute(path, ec);
+  return ec ? fs::path() : resolved;
+}
+
+// The folder holding the resources ("res") and the Java classes ("java"): the executable's
+// own in a build tree, wherever it is started from; in the installed layout, the data folder
+// the install rules fill, PARTYGAME_DATA_FROM_BIN from the executable's folder.
+std::string dataDir(const char* argv0) {
+  const fs::path bin = executablePath(argv0).parent_path();
+  if (bin.empty()) return ".";
+  std::error_code ec;
+  if (fs::is_directory(bin / "res", ec)) return bin.string();
+#ifdef PARTYGAME_DATA_FROM_BIN
+  const fs::path installed = (bin / PARTYGAME_DATA_FROM_BIN).lexically_normal();
+  if (fs::is_directory(installed / "res", ec)) return installed.string();
+#endif
+  return bin.string();
 }
 
 uint64_t clockSeed() {
@@ -139,9 +184,11 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
   const std::string program = programName(argc > 0 ? argv[0] : nullptr);
   Options options;
   std::string message;
-  switch (Options::parse(argc, argv, options, message)) {
+  const Options::Reader reader =
+      setup.runMonkey ? Options::Reader::DeveloperCommandLine : Options::Reader::CommandLine;
+  switch (Options::parse(argc, argv, options, message, reader)) {
     case Options::Outcome::Help:
-      std::fputs(Options::usage(program.c_str()).c_str(), stdout);
+      std::fputs(Options::usage(program.c_str(), reader).c_str(), stdout);
       return 0;
     case Options::Outcome::Refused:
       std::fprintf(stderr, "%s: %s (see --help)\n", program.c_str(), message.c_str());
@@ -149,21 +196,24 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
     case Options::Outcome::Run:
       break;
   }
-  if (options.monkeyEvents) {
-    // The monkey is a tool linked into the executable; it registers itself (HostMode.h).
-    HostModeRun monkey = monkeyMode();
-    if (!monkey) {
-      std::fprintf(stderr, "%s: --monkey: this executable has no monkey\n", program.c_str());
-      return 2;
-    }
+  const std::string data = dataDir(argc > 0 ? argv[0] : nullptr);
+  std::error_code ec;
+  if (options.assetsDir.empty() && !fs::is_directory(data + "/res", ec))
+    std::fprintf(stderr,
+                 "%s: no resource folder at %s/res: the pictures and sounds will be missing "
+                 "(--assets DIR names one)\n",
+                 program.c_str(), data.c_str());
+
+  // Only the developer's command line reads --monkey, and only where the monkey is linked.
+  if (options.monkeyEvents && setup.runMonkey) {
     if (options.scriptFile) {
       std::fprintf(stderr, "%s: --monkey: makes its own input and takes no --script\n",
                    program.c_str());
       return 2;
     }
     Host host(std::move(options), createHeadlessPlatform(), false, setup);
-    if (!host.launch(executableDir(argc > 0 ? argv[0] : nullptr))) return 1;
-    const int status = monkey(host, host.options_);
+    if (!host.launch(data)) return 1;
+    const int status = setup.runMonkey(host, host.options_);
     host.shutdown();
     return status;
   }
@@ -196,7 +246,7 @@ int Host::main(int argc, char** argv, const HostSetup& setup) {
   std::unique_ptr<Platform> platform =
       windowed ? setup.createWindowPlatform() : createHeadlessPlatform();
   Host host(std::move(options), std::move(platform), windowed, setup);
-  if (!host.launch(executableDir(argc > 0 ? argv[0] : nullptr))) return 1;
+  if (!host.launch(data)) return 1;
   host.setScript(interactive ? nullptr : &script);
   host.run();
   host.shutdown();

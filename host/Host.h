@@ -13,9 +13,11 @@
 
 namespace engine {
 
-// What the executable brings to the host: the window's platform and the app's Java part,
-// when the build has them. The host itself needs neither, so a build without a window or a
-// JVM (the browser's, host/web/WebMain.cpp) links it as it is.
+class Host;
+
+// What the executable brings to the host: the window's platform, the app's Java part and the
+// monkey, when the build has them. The host itself needs none of them, so a build without a
+// window or a JVM (the browser's, host/web/WebMain.cpp) links it as it is.
 struct HostSetup {
   using PlatformFactory = std::unique_ptr<Platform> (*)();
   PlatformFactory createWindowPlatform = nullptr;
@@ -24,6 +26,10 @@ struct HostSetup {
   // as it does with --no-java.
   JavaEnv* (*startJava)(const std::string& classPath) = nullptr;
   void (*stopJava)() = nullptr;
+  // Plays the launched headless app with input of its own in place of a script, checking it
+  // as it goes, and returns the exit status: the monkey, in the developer executable
+  // (partygame-dev). Set: the command line takes --monkey EVENTS and --help lists it.
+  int (*runMonkey)(Host& host, const Options& options) = nullptr;
 };
 
 // Runs the app as a device would, on any platform: installs the JSON observer, sets the

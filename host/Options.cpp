@@ -86,7 +86,9 @@ const std::array kTable = {
            o.noJava = true;
            return {};
          }},
-    Spec{"--assets", "DIR", "resource folder (default: the folder res beside the executable)",
+    Spec{"--assets", "DIR",
+         "resource folder (default: res beside the executable, or share/partygame/res\n"
+         "where it is installed)",
          [](std::string_view v, Options& o) -> Result {
            if (!isDirectory(std::string(v))) return quoted(v) + " is not a folder";
            o.assetsDir = std::string(v);
@@ -101,7 +103,7 @@ const std::array kTable = {
          }},
     Spec{"--monkey", "EVENTS",
          "play headless with EVENTS random input events, checking the game's\n"
-         "rules after each (an executable built with the monkey)",
+         "rules after each",
          [](std::string_view v, Options& o) -> Result {
            uint64_t events = 0;
            if (!parseUnsigned(v, events) || events == 0)
@@ -125,13 +127,21 @@ const std::array kTable = {
 };
 
 // What the page's address can set; --log is the page's alone, since the command line always
-// prints its lines.
+// prints its lines. --monkey is the developer executable's alone, which has the monkey.
 constexpr std::array<std::string_view, 5> kPageReads = {"--screen", "--seed", "--script", "--log",
                                                         "--draw-all"};
 constexpr std::string_view kPageOnly = "--log";
+constexpr std::string_view kDeveloperOnly = "--monkey";
 
 bool reads(Options::Reader reader, const Spec& s) {
-  if (reader == Options::Reader::CommandLine) return s.name != kPageOnly;
+  switch (reader) {
+    case Options::Reader::CommandLine:
+      return s.name != kPageOnly && s.name != kDeveloperOnly;
+    case Options::Reader::DeveloperCommandLine:
+      return s.name != kPageOnly;
+    case Options::Reader::Page:
+      break;
+  }
   return std::find(kPageReads.begin(), kPageReads.end(), s.name) != kPageReads.end();
 }
 
@@ -156,6 +166,8 @@ Options::Outcome readArg(int argc, const char* const* argv, int& i, Options& out
   const auto spec = std::find_if(kTable.begin(), kTable.end(),
                                  [&](const Spec& s) { return s.name == name && reads(reader, s); });
   if (spec == kTable.end()) {
+    if (name == kDeveloperOnly && reader == Options::Reader::CommandLine)
+      return refuse("only the developer executable, partygame-dev, has the monkey");
     if (arg.starts_with("-")) return refuse("unknown option");
     message = quoted(arg) + ": unexpected argument (the script is given with --script)";
     return Outcome::Refused;
@@ -178,13 +190,13 @@ Options::Outcome readArg(int argc, const char* const* argv, int& i, Options& out
 
 }  // namespace
 
-std::string Options::usage(const char* program) {
+std::string Options::usage(const char* program, Reader reader) {
   const std::string p = program && *program ? program : "partygame";
   std::string text = "usage: " + p;
   size_t column = text.size();
   const size_t indent = column;
   for (const Spec& s : kTable) {
-    if (!reads(Reader::CommandLine, s)) continue;
+    if (!reads(reader, s)) continue;
     std::string item = " [" + std::string(s.name);
     if (!s.valueName.empty()) item += " " + std::string(s.valueName);
     item += "]";
@@ -199,10 +211,10 @@ std::string Options::usage(const char* program) {
 
   size_t width = 0;
   for (const Spec& s : kTable)
-    if (reads(Reader::CommandLine, s))
+    if (reads(reader, s))
       width = std::max(width, s.name.size() + (s.valueName.empty() ? 0 : s.valueName.size() + 1));
   for (const Spec& s : kTable) {
-    if (!reads(Reader::CommandLine, s)) continue;
+    if (!reads(reader, s)) continue;
     std::string head = "  " + std::string(s.name);
     if (!s.valueName.empty()) head += " " + std::string(s.valueName);
     head.resize(width + 4, ' ');
@@ -230,9 +242,10 @@ Options::Outcome Options::parse(int argc, const char* const* argv, Options& out,
   // over as the reading below takes them, so `--assets --help` still names a folder.
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == kHelp || arg == "-h") && reader == Reader::CommandLine) return Outcome::Help;
-    const auto spec = std::find_if(kTable.begin(), kTable.end(),
-                                   [&](const Spec& s) { return s.name == arg && reads(reader, s); });
+    if ((arg == kHelp || arg == "-h") && reader != Reader::Page) return Outcome::Help;
+    const auto spec = std::find_if(kTable.begin(), kTable.end(), [&](const Spec& s) {
+      return s.name == arg && reads(reader, s);
+    });
     if (spec != kTable.end() && !spec->valueName.empty()) ++i;
   }
   for (int i = 1; i < argc; ++i) {

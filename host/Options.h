@@ -14,8 +14,9 @@ namespace engine {
 class Options {
  public:
   enum class Outcome { Run, Help, Refused };
-  // Who reads the options: each takes the entries of the table that it has a use for.
-  enum class Reader { CommandLine, Page };
+  // Who reads the options: each takes the entries of the table that it has a use for. The
+  // developer executable's command line takes the game's and the monkey's.
+  enum class Reader { CommandLine, DeveloperCommandLine, Page };
 
   // out holds the defaults on entry. On Refused, message names the option and says what is
   // wrong with it. Given leftOut, a refused option is put there instead and the rest are
@@ -23,7 +24,7 @@ class Options {
   static Outcome parse(int argc, const char* const* argv, Options& out, std::string& message,
                        Reader reader = Reader::CommandLine,
                        std::vector<std::string>* leftOut = nullptr);
-  static std::string usage(const char* program);
+  static std::string usage(const char* program, Reader reader = Reader::CommandLine);
 
   // True when the script is read from standard input: no --script, or "--script -".
   bool scriptFromStdin() const { return !scriptFile || *scriptFile == "-"; }
@@ -36,7 +37,7 @@ class Options {
   bool noJava = false;
   std::string assetsDir;                  // empty: the folder "res" beside the executable
   std::optional<std::string> scriptFile;  // unset: standard input, or play by hand in a window
-  std::optional<uint64_t> monkeyEvents;   // random input, run by the monkey linked in
+  std::optional<uint64_t> monkeyEvents;   // random input (the developer executable's monkey)
   bool drawEveryFrame = false;            // even a frame that looks like the last one shown
   bool printLines = true;  // the JSON Lines; a page prints them on its console with --log
 };

@@ -1,6 +1,6 @@
 #include "tests/desktop/Shots.h"
 
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // hidden and shown, a screenshot (which must still show the screen).
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
 #include <chrono>
 #include <cstdio>

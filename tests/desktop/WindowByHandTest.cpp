@@ -2,7 +2,7 @@
 // use a mouse and a keyboard: the finger through the letterbox, the back key, the focus, the
 // window hidden and shown again.
 #include <gtest/gtest.h>
-#include <stb/stb_image_write.h>
+#include <stb_image_write.h>
 
 #include <cmath>
 #include <string>

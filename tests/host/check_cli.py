@@ -13,7 +13,7 @@ import tempfile
 EXE = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="host_cli_")
 OPTION_NAMES = ["--headless", "--screen", "--seed", "--no-java", "--assets", "--script",
-                "--monkey", "--help"]
+                "--help"]
 
 
 class Failure(Exception):

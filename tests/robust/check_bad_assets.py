@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Damaged pictures and sounds: the game must still run through every screen.
 
-usage: check_bad_assets.py PARTYGAME RES_DIR all|sample DAMAGE DENSITY
+usage: check_bad_assets.py PARTYGAME_DEV RES_DIR all|sample DAMAGE DENSITY
 
 DAMAGE is missing, empty, truncated (the first third kept) or garbage (the same number of
 bytes of noise). The sounds and the pictures made at DENSITY (1 or 2) are copied to a

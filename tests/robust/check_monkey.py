@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the monkey once and checks its summary line.
 
-usage: check_monkey.py PARTYGAME EVENTS SEED [--screen WxH] [--java] [--assets DIR]
+usage: check_monkey.py PARTYGAME_DEV EVENTS SEED [--screen WxH] [--java] [--assets DIR]
                        [--screens A,B,...] [--games all|A,B,...]
 
 Every run must end with the summary as its last line, with "events" as asked and no

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -20,7 +21,6 @@
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
 #include "host/Host.h"
-#include "host/HostMode.h"
 #include "host/JsonWriter.h"
 #include "host/Options.h"
 #include "host/SceneDump.h"
@@ -97,10 +97,12 @@ class MonkeyObserver : public engine::Observer {
   }
 
  private:
-  template <class... A>
-  void keep(const char* fmt, A... args) {
+  [[gnu::format(printf, 2, 3)]] void keep(const char* fmt, ...) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, fmt, args...);
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
     kept_[count_ % kKept].assign(buf);
     ++count_;
   }
@@ -316,9 +318,10 @@ void Driver::report(uint64_t eventNumber, const std::string& why) {
   const uint64_t seed = options_.seed.value_or(0);
   std::fprintf(stderr, "monkey: invariant broken after event %llu (seed %llu): %s\n",
                (unsigned long long)eventNumber, (unsigned long long)seed, why.c_str());
-  std::string replay = "partygame --headless --monkey " + std::to_string(eventNumber) + " --seed " +
-                       std::to_string(seed) + " --screen " + std::to_string(options_.screenWidth) +
-                       "x" + std::to_string(options_.screenHeight);
+  std::string replay = "partygame-dev --headless --monkey " + std::to_string(eventNumber) +
+                       " --seed " + std::to_string(seed) + " --screen " +
+                       std::to_string(options_.screenWidth) + "x" +
+                       std::to_string(options_.screenHeight);
   if (options_.noJava) replay += " --no-java";
   if (!options_.assetsDir.empty()) replay += " --assets " + options_.assetsDir;
   std::fprintf(stderr, "monkey: replay with: %s\n", replay.c_str());
@@ -436,18 +439,14 @@ int Driver::run() {
   return 0;
 }
 
-// What --monkey EVENTS runs on the launched host: the events, then one JSON summary line.
-// Exit status 0 when every invariant held, 1 at the first broken one.
-int runFromHost(engine::Host& host, const engine::Options& options) {
+}  // namespace
+
+int runOnHost(engine::Host& host, const engine::Options& options) {
   Driver driver(host.runner(), options);
   const int status = driver.run();
   engine::setObserver(nullptr);
   return status;
 }
-
-[[maybe_unused]] const bool kRegistered = (engine::registerMonkeyMode(&runFromHost), true);
-
-}  // namespace
 
 EventSource::EventSource(uint64_t seed)
     : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}

@@ -6,7 +6,17 @@
 
 #include "engine/Geometry.h"
 
+namespace engine {
+class Host;
+class Options;
+}  // namespace engine
+
 namespace monkey {
+
+// What --monkey EVENTS runs on the launched host (the developer executable's HostSetup): the
+// events, then one JSON summary line. Exit status 0 when every invariant held, 1 at the
+// first broken one.
+int runOnHost(engine::Host& host, const engine::Options& options);
 
 // One input event of the monkey's stream.
 struct MonkeyEvent {

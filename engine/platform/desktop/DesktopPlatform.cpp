@@ -1,7 +1,7 @@
 #include "engine/platform/desktop/DesktopPlatform.h"
 
 #include <GLES2/gl2.h>
-#include <stb/stb_image_write.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
