@@ -24,7 +24,7 @@ struct PlatformConfig {
   // The app's design size, before the app has laid it on the view: the shape a window opens
   // in and the design drawn until then.
   Size design;
-  std::string title = "Party Game";
+  std::string title;  // the window's title, where the platform has one
 };
 
 struct InputEvent {

@@ -83,6 +83,7 @@ Runner::Launch Runner::launch(StartupEntry entry, JavaEnv* env) {
   config.screenHeight = setup_.screenHeight;
   config.attributes = View::contextAttributes();
   config.design = setup_.appDesign;
+  config.title = setup_.title;
   if (!openPlatform(config)) return Launch::PlatformFailed;
   app->onLaunchFinished();
   return Launch::Started;

@@ -46,6 +46,8 @@ class Runner {
     Size design;
     // The app's design size (engineAppDesignSize), handed to the platform as it opens.
     Size appDesign;
+    // The program's name, for a platform's window.
+    std::string title;
     // Sounds and vibrations reach the platform; off, only the observer hears of them (a
     // benchmark that draws in a window but measures no sound device).
     bool platformDevices = true;

@@ -111,6 +111,7 @@ bool Host::launch(const std::string& resourceDir) {
   s.seed = options_.seed ? *options_.seed : clockSeed();
   s.density = options_.density;
   s.appDesign = engineAppDesignSize();
+  s.title = "Party Game";
   // Nothing draws headless: a picture's size is all that is needed of it.
   s.keepPixels = windowed_;
   s.draws = windowed_;
