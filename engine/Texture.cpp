@@ -102,10 +102,35 @@ bool Texture::adoptAtlasFacts() {
 
 namespace {
 Texture::ReleaseHook gReleaseHook = nullptr;
+Texture::DecodedSource gDecodedSource = nullptr;
+
+// The pixels of a picture's file, from the platform's decoder where it has them, else
+// decoded here from the file; false (the pixels left empty or partial) where neither gives
+// pixels of the size expected. `read` says what reading the file gave (Ok where it was not
+// read).
+bool pixelsOfFile(const std::string& file, int width, int height, std::vector<uint8_t>& rgba,
+                  Resources::Read& read) {
+  read = Resources::Read::Ok;
+  if (gDecodedSource && gDecodedSource(file, width, height, rgba)) {
+    if (rgba.size() == size_t(width) * size_t(height) * 4) return true;
+    logWrite(kLogWarn, kEngineLogTag,
+             "picture %s: the platform's pixels are not its size, decoded here", file.c_str());
+  }
+  std::vector<uint8_t> bytes;
+  int w = 0, h = 0;
+  read = Resources::readFile(file, bytes, kMaxPictureFileBytes);
+  return read == Resources::Read::Ok && decodeImage(bytes.data(), bytes.size(), w, h, rgba) &&
+         w == width && h == height;
 }
+
+}  // namespace
 
 void Texture::setReleaseHook(ReleaseHook hook) {
   gReleaseHook = hook;
+}
+
+void Texture::setDecodedSource(DecodedSource source) {
+  gDecodedSource = source;
 }
 
 Texture::~Texture() {
@@ -243,11 +268,8 @@ bool Texture::ensurePixels() {
     return true;
   }
   if (source_ == Source::Atlas) return composeAtlas();
-  std::vector<uint8_t> bytes;
-  int w = 0, h = 0;
-  if (Resources::readFile(Resources::picturePath(name_, density_), bytes, kMaxPictureFileBytes) !=
-          Resources::Read::Ok ||
-      !decodeImage(bytes.data(), bytes.size(), w, h, pixels_) || w != width_ || h != height_) {
+  Resources::Read read;
+  if (!pixelsOfFile(Resources::picturePath(name_, density_), width_, height_, pixels_, read)) {
     releasePixels();
     return false;
   }
@@ -264,14 +286,11 @@ bool Texture::composeAtlas() {
   // The pictures' own files, each decoded into its place, its edges repeated outward.
   pixels_.assign(byteSize(), 0);
   const std::string folder = name_.substr(0, name_.rfind('/') + 1);
-  std::vector<uint8_t> bytes, px;
+  std::vector<uint8_t> px;
   for (Slot& s : slots_) {
-    int w = 0, h = 0;
-    const int sw = s.rect.x1 - s.rect.x0, sh = s.rect.y1 - s.rect.y0;
-    const Resources::Read read = Resources::readFile(
-        Resources::picturePath(folder + s.file, density_), bytes, kMaxPictureFileBytes);
-    if (read != Resources::Read::Ok || !decodeImage(bytes.data(), bytes.size(), w, h, px) ||
-        w != sw || h != sh) {
+    const int w = s.rect.x1 - s.rect.x0, h = s.rect.y1 - s.rect.y0;
+    Resources::Read read;
+    if (!pixelsOfFile(Resources::picturePath(folder + s.file, density_), w, h, px, read)) {
       // Its place stays clear. A picture that is not there (still on its way, or lost) is said
       // where it is loaded, and drawn alone as the placeholder; one that is there was checked
       // when it was loaded, so this is a file that changed or broke since.

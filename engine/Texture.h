@@ -93,6 +93,16 @@ class Texture : public RefCounted {
   // The renderer frees a picture's GPU copy when the picture itself goes.
   using ReleaseHook = void (*)(Texture& texture);
   static void setReleaseHook(ReleaseHook hook);
+  // A platform that has pictures decoded already (the browser decodes each file as it
+  // arrives, off its main thread, with its own decoder) hands their pixels over here, in
+  // place of the decoding of their files when they are first drawn. The source is given a
+  // picture's file under the resource root ("2x/main/main.png") and the size its header
+  // gave; it fills rgba with that many pixels (RGBA, 8 bits each, straight alpha, rows from
+  // the top, as decodeImage gives them) and says true, or says false and the file is decoded
+  // here. Without a source (the native platforms) every file is decoded here.
+  using DecodedSource = bool (*)(const std::string& file, int width, int height,
+                                 std::vector<uint8_t>& rgba);
+  static void setDecodedSource(DecodedSource source);
 
   // The placeholder drawn for a picture that is missing or cannot be decoded: a magenta and
   // black checkerboard, large enough to be seen and to be touched.

@@ -2,6 +2,7 @@
 """Puts the browser build together in one folder that any static server can serve:
 
   index.html, boot.js        the page and its loader (from page/), named as the game says
+  decoder.js                 the loader's picture decoder, a worker (from page/)
   partygame.js, .wasm        the game, as emscripten linked it
   res/...                    the pictures and sounds of the native build (the pictures at
                              the densities a browser takes, see docs/PERFORMANCE.md)
@@ -210,8 +211,9 @@ def short_hash(path):
 
 
 # The files the page asks for under their content's hash ("partygame.wasm?v=HASH"): the
-# page's script, the game's script and program, the list. Whatever a host or a proxy caches,
-# a script of one build is never run beside a program or a list of another.
+# page's script, the game's script and program, the list, the picture decoder. Whatever a
+# host or a proxy caches, a script of one build is never run beside a program or a list of
+# another.
 BUILD_LINE = re.compile(r"const BUILD = (__BUILD__|\{.*\});")
 BOOT_TAG = re.compile(r'src="boot\.js(\?v=[0-9a-f]*)?"')
 
@@ -222,7 +224,8 @@ def name_versions(out, listing):
     boot.js's own into index.html. Returns {path: the address it is asked for under}."""
     names = {}
     build = {}
-    for key, name in (("js", "partygame.js"), ("wasm", "partygame.wasm"), ("list", "files.json")):
+    for key, name in (("js", "partygame.js"), ("wasm", "partygame.wasm"), ("list", "files.json"),
+                      ("decoder", "decoder.js")):
         path = os.path.join(out, name)
         names[name] = f"{name}?v={short_hash(path)}"
         build[key] = {"url": names[name], "size": os.path.getsize(path)}
@@ -370,7 +373,8 @@ def main():
         shutil.rmtree(out)
     os.makedirs(out)
 
-    copy(os.path.join(HERE, "page", "boot.js"), os.path.join(out, "boot.js"))
+    for f in ("boot.js", "decoder.js"):
+        copy(os.path.join(HERE, "page", f), os.path.join(out, f))
     with open(os.path.join(HERE, "page", "index.html")) as f:
         page = f.read()
     for key, value in (("__NAME__", game["name"]), ("__SHORT_NAME__", game["shortName"]),

@@ -1,7 +1,7 @@
 // What the page's loader (page/boot.js) and the engine tell each other while the files come
 // in after the game has started: which missing files are still on their way, which one has
-// just arrived, and which screen is running (the page holds input back until the files the
-// screens it can open need are in).
+// just arrived, which screen is running (the page holds input back until the files the
+// screens it can open need are in), and the pixels of the pictures the page has decoded.
 #include <emscripten/emscripten.h>
 
 #include <string>
@@ -11,18 +11,35 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/Texture.h"
 #include "engine/platform/web/WebPlatform.h"
 
-extern "C" int web_file_coming(const char* path);
+extern "C" {
+int web_file_coming(const char* path);
+int web_picture_decoded(const char* path, int width, int height);
+void web_picture_take(const char* path, uint8_t* into);
+}
 
 namespace {
 bool fileComing(const std::string& path) {
   return web_file_coming(path.c_str()) != 0;
 }
+
+// The page decodes each picture as its file arrives, with the browser's own decoder off the
+// main thread, and holds the pixels until the engine first draws the picture: they are
+// copied here and the page lets go of its copy. A picture the page has not decoded (yet, or
+// at all) is decoded by the engine, and the page then stops decoding it.
+bool decodedByPage(const std::string& file, int width, int height, std::vector<uint8_t>& rgba) {
+  if (!web_picture_decoded(file.c_str(), width, height)) return false;
+  rgba.resize(size_t(width) * size_t(height) * 4);
+  web_picture_take(file.c_str(), rgba.data());
+  return true;
+}
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_files_init() {
   engine::Resources::setComingCheck(&fileComing);
+  engine::Texture::setDecodedSource(&decodedByPage);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_file_arrived(const char* path) {

@@ -286,6 +286,17 @@ mergeInto(LibraryManager.library, {
     if (Module.page) Module.page.scriptDone(!!ended);
   },
 
+  // The pixels the page's decoder made of a picture's file (boot.js, decoder.js), if it holds
+  // them at the size the engine expects; when it does not, the engine decodes the file and
+  // the page stops decoding it.
+  web_picture_decoded: function(pathPtr, width, height) {
+    return Module.page && Module.page.pictureDecoded(UTF8ToString(pathPtr), width, height) ? 1 : 0;
+  },
+  // Copied into the engine's memory, and the page's copy let go of.
+  web_picture_take: function(pathPtr, into) {
+    HEAPU8.set(Module.page.takePicture(UTF8ToString(pathPtr)), into);
+  },
+
   web_file_coming: function(pathPtr) {
     return Module.page && Module.page.fileComing(UTF8ToString(pathPtr)) ? 1 : 0;
   },

@@ -378,6 +378,129 @@
     Module.FS.writeFile(full, bytes);
   }
 
+  // ---- Pictures decoded as they arrive ----------------------------------------------------
+  // Each picture's file is handed as it arrives to the browser's own decoder, in a worker
+  // (decoder.js), off this thread. The engine takes the pixels when it first draws the
+  // picture (web_picture_take), in place of decoding the file on this thread, and the page
+  // lets go of them then. What the page holds decoded and not yet taken is bounded: a
+  // picture that arrives beyond the bound waits for room (the engine taking others). The
+  // engine decodes for itself a picture whose pixels are not here when it draws it (not
+  // decoded yet, or not exactly by this browser, or a copy it let go of and draws again), and
+  // the page then stops decoding that one.
+  const decoding = {
+    bound: 32 << 20,     // bytes of pixels held or being decoded
+    bytes: 0,
+    held: new Map(),     // path -> {width, height, pixels}
+    working: new Map(),  // id -> {path, size, done}
+    waiting: [],         // {path, bytes, size, done}: for room
+    unwanted: new Set(), // decoded by the engine
+    worker: null,
+    next: 1,
+  };
+  // What was decoded where, for the tests and the figures: pictures by each of the worker's
+  // ways, left to the engine by the worker (no way decodes them exactly here), given to the
+  // engine, and decoded by the engine.
+  page.decoded = {ways: {}, left: 0, given: 0, byEngine: 0};
+  try {
+    if (typeof Worker === 'function') decoding.worker = new Worker(BUILD.decoder.url);
+  } catch (e) {
+    decoding.worker = null;
+  }
+  if (decoding.worker) {
+    decoding.worker.onmessage = (e) => pictureDecoded(e.data);
+    // The worker's file did not come or does not run: the engine decodes every picture.
+    decoding.worker.onerror = (e) => {
+      e.preventDefault();
+      if (logging) console.info('I/web: no picture decoder (' + (e.message || 'decoder.js did not load') + '); the engine decodes the pictures');
+      decoding.worker = null;
+      for (const w of [...decoding.working.values(), ...decoding.waiting]) w.done();
+      decoding.working.clear();
+      decoding.waiting = [];
+      decoding.bytes = 0;
+    };
+  }
+  // A PNG's pixel bytes, from its header; 0 for anything else.
+  function pixelBytes(bytes) {
+    if (bytes.length < 24 || bytes[0] !== 0x89 || bytes[1] !== 0x50 || bytes[12] !== 0x49 || bytes[15] !== 0x52) return 0;
+    const v = new DataView(bytes.buffer, bytes.byteOffset);
+    return v.getUint32(16) * v.getUint32(20) * 4;
+  }
+  // Settled once the picture is decoded or will not be now (no worker, not a picture, or no
+  // room yet: it waits without holding anyone up).
+  function decodeArrived(path, bytes) {
+    const size = pixelBytes(bytes);
+    if (!decoding.worker || !size || decoding.unwanted.has(path)) return Promise.resolve();
+    return new Promise((done) => {
+      const w = {path, bytes: bytes.slice(), size, done};
+      decoding.waiting.push(w);
+      decodeWaiting();
+      if (decoding.waiting.includes(w)) done();
+    });
+  }
+  // Pictures of a density the engine did not take are let go of, and no longer decoded.
+  function keepDecoded(wanted) {
+    for (const [path, p] of decoding.held) {
+      if (wanted(path)) continue;
+      decoding.held.delete(path);
+      decoding.bytes -= p.pixels.length;
+    }
+    for (const w of decoding.working.values()) if (!wanted(w.path)) decoding.unwanted.add(w.path);
+    decoding.waiting = decoding.waiting.filter((w) => wanted(w.path) || (w.done(), false));
+    decodeWaiting();
+  }
+  function decodeWaiting() {
+    while (decoding.worker && decoding.waiting.length) {
+      const w = decoding.waiting[0];
+      // One picture larger than the bound is decoded alone.
+      if (decoding.bytes && decoding.bytes + w.size > decoding.bound) return;
+      decoding.waiting.shift();
+      const id = decoding.next++;
+      decoding.working.set(id, w);
+      decoding.bytes += w.size;
+      const bytes = w.bytes.buffer;
+      w.bytes = null;
+      decoding.worker.postMessage({id, path: w.path, bytes}, [bytes]);
+    }
+  }
+  function pictureDecoded({id, width, height, pixels, way, error}) {
+    const w = decoding.working.get(id);
+    if (!w) return;
+    decoding.working.delete(id);
+    if (error || decoding.unwanted.has(w.path) || width * height * 4 !== w.size) {
+      if (error) page.decoded.left++;
+      decoding.bytes -= w.size;
+    } else {
+      decoding.held.set(w.path, {width, height, pixels: new Uint8Array(pixels)});
+      page.decoded.ways[way] = (page.decoded.ways[way] || 0) + 1;
+    }
+    w.done();
+    decodeWaiting();
+  }
+  // The engine's side (web_library.js): whether the pixels of a file under res/ are here at
+  // the size it expects, and then the pixels, which the page lets go of.
+  page.pictureDecoded = (path, width, height) => {
+    const p = decoding.held.get(path);
+    if (p && p.width === width && p.height === height) return true;
+    decoding.unwanted.add(path);
+    page.decoded.byEngine++;
+    if (p) {
+      decoding.held.delete(path);
+      decoding.bytes -= p.pixels.length;
+    }
+    const at = decoding.waiting.findIndex((w) => w.path === path);
+    if (at >= 0) decoding.waiting.splice(at, 1)[0].done();
+    decodeWaiting();
+    return false;
+  };
+  page.takePicture = (path) => {
+    const p = decoding.held.get(path);
+    decoding.held.delete(path);
+    decoding.bytes -= p.pixels.length;
+    page.decoded.given++;
+    decodeWaiting();
+    return p.pixels;
+  };
+
   // A file the server does not have stops the start when the title needs it; a script plays
   // on without it, as on every platform: the game says so in its log and shows its
   // placeholder.
@@ -403,8 +526,15 @@
           await sleep(NET.pause);
         }
       }
-      if (buf) store(file.path, new Uint8Array(buf));
-      else console.warn('W/web: res/' + file.path + ' could not be fetched');
+      if (buf) {
+        const bytes = new Uint8Array(buf);
+        store(file.path, bytes);
+        // The title's pictures are in once decoded: the title's first frame draws them as they are.
+        const decoded = decodeArrived(file.path, bytes);
+        if (file.group === 0) await decoded;
+      } else {
+        console.warn('W/web: res/' + file.path + ' could not be fetched');
+      }
       it.got = it.size;
       loading.state.set(file.path, buf ? 'in' : 'failed');
       page.filesLeft = countPending();
@@ -548,6 +678,7 @@
       Module.FS.mkdirTree('/res/' + page.density + 'x');
       Module._web_files_init();
       if (page.density !== guess) {
+        keepDecoded((path) => path.startsWith(page.density + 'x/'));
         ofGroup = filesOf(files, page.density, groups, inputWaitsFor);
         firstIn = fetchGroup(ofGroup(0));
       }
