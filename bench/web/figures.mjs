@@ -15,8 +15,10 @@
 //    still gap while bytes arrive;
 // 8. the offline copy: the bytes it holds, and the bytes a turn of the phone moves after the
 //    first visit.
+// 5b. the same slow phone at a 540x960 and a 1080x1920 canvas: the title's first frame after
+//    the last of its pictures arrived;
 // `node bench/web/figures.mjs lab heap` takes only the sections named (frames, start,
-// drawing, calls, heap, lab, look, slownet, turn).
+// drawing, calls, heap, lab, decode, look, slownet, turn).
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -303,6 +305,49 @@ if (wanted('lab')) {
   out.lab = { profile: LAB, runs, firstFrameMedian: m('firstFrame'), bytesMedian: m('bytes'),
               tapToChoiceMedian: m('tapToChoice'),
               budgets: { firstFrameMs: 5000, bytes: 1.0e6, tapToChoiceMs: 3000 } };
+}
+
+// --- 5b. The title's pictures, from the last one's arrival to the first frame ---------------
+// The lab's slow phone at a 540x960 canvas (1x pictures) and at 1080x1920 (432x768 at 2.5, 2x
+// pictures), 5 fresh profiles each: the time on the page from the last title picture's
+// arrival (its response's end) to the title's first frame, and the page's own steps between
+// (main() called, launch finished). Where the pictures were decoded is the page's count
+// (partyPage.decoded: by the browser's decoder in the worker, or by the engine). Run it on
+// another build with PARTYGAME_WEB_DIR (the page before a change, for comparison).
+if (wanted('decode')) {
+  const canvases = { '540x960': { viewport: { width: 540, height: 960 }, dpr: 1 },
+                     '1080x1920': { viewport: { width: 432, height: 768 }, dpr: 2.5 } };
+  out.decode = { profile: LAB, dir: PAGE_DIR };
+  for (const [name, screen] of Object.entries(canvases)) {
+    const runs = [];
+    for (let i = 0; i < 5; i++) {
+      const ctx = await phone(screen);
+      const page = await ctx.newPage();
+      const cdp = await ctx.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: LAB.latencyMs,
+        downloadThroughput: LAB.downBitsPerSecond / 8, uploadThroughput: LAB.upBitsPerSecond / 8 });
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: LAB.cpuSlowdown });
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.partyPage && partyPage.timing.firstFrame, null, { timeout: 120000, polling: 100 });
+      runs.push(await page.evaluate(() => {
+        const t = partyPage.timing;
+        const pictures = performance.getEntriesByType('resource')
+            .filter((e) => /\/res\/.*\.png$/.test(e.name) && e.responseEnd <= t.main);
+        const lastPicture = Math.max(...pictures.map((e) => e.responseEnd));
+        return { canvas: [canvas.width, canvas.height], density: partyPage.density, pictures: pictures.length,
+                 lastPicture, main: t.main, launched: t.launched, firstFrame: t.firstFrame,
+                 afterLastPicture: t.firstFrame - lastPicture, decoded: partyPage.decoded || null };
+      }));
+      await ctx.closeAll();
+    }
+    const m = (k) => median(runs.map((r) => r[k]));
+    out.decode[name] = { runs, afterLastPictureMedian: m('afterLastPicture'), firstFrameMedian: m('firstFrame'),
+                         mainAfterLastPicture: median(runs.map((r) => r.main - r.lastPicture)),
+                         launch: median(runs.map((r) => r.launched - r.main)),
+                         toFirstFrame: median(runs.map((r) => r.firstFrame - r.launched)) };
+  }
 }
 
 // --- 6. The look of the smaller pictures ---------------------------------------------------

@@ -290,7 +290,8 @@ mergeInto(LibraryManager.library, {
   // them at the size the engine expects; when it does not, the engine decodes the file and
   // the page stops decoding it.
   web_picture_decoded: function(pathPtr, width, height) {
-    return Module.page && Module.page.pictureDecoded(UTF8ToString(pathPtr), width, height) ? 1 : 0;
+    var page = Module.page;
+    return page && page.pictureDecoded && page.pictureDecoded(UTF8ToString(pathPtr), width, height) ? 1 : 0;
   },
   // Copied into the engine's memory, and the page's copy let go of.
   web_picture_take: function(pathPtr, into) {

@@ -154,6 +154,7 @@
     parallel: 4,           // pictures and sounds fetched at once, so none waits in the browser's queue
     wordsAfter: 3000,      // the bar says in words how far it is after this long
     quietAfter: 2000,      // no byte for this long: "waiting for the network"
+    decodeWait: 3000,      // the longest the title waits for a picture's decoding
   }, window.partyNetwork || {});
 
   class Missing extends Error {}   // the server answered, without the file
@@ -529,9 +530,10 @@
       if (buf) {
         const bytes = new Uint8Array(buf);
         store(file.path, bytes);
-        // The title's pictures are in once decoded: the title's first frame draws them as they are.
+        // The title's pictures are in once decoded (or after a while all the same: the engine
+        // decodes what has not come from the worker), so its first frame decodes nothing.
         const decoded = decodeArrived(file.path, bytes);
-        if (file.group === 0) await decoded;
+        if (file.group === 0) await Promise.race([decoded, sleep(NET.decodeWait)]);
       } else {
         console.warn('W/web: res/' + file.path + ' could not be fetched');
       }
