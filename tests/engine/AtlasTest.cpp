@@ -195,4 +195,66 @@ TEST_F(Atlases, APictureThatArrivesAfterItsAtlasWasPutTogetherIsDrawnFromItWhole
   EXPECT_TRUE(logs().empty());
 }
 
+// A platform's decoded pixels (the browser's, decoded as the files arrive) are taken in place
+// of decoding the files, by a picture alone and by each place of an atlas; where the
+// platform has none, or hands over pixels of another size, the file is decoded as ever.
+std::vector<std::string> gAsked;
+bool decodedElsewhere(const std::string& file, int width, int height, std::vector<uint8_t>& rgba) {
+  gAsked.push_back(file);
+  if (file == "1x/common/home.png") {
+    rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], "\x0a\x14\x1e\x28", 4);
+    return true;
+  }
+  if (file == "1x/common/back.png") {
+    rgba.assign(4, 0);  // not its size
+    return true;
+  }
+  return false;
+}
+
+TEST_F(Atlases, ThePlatformsDecodedPixelsAreTakenInPlaceOfTheFilesWhereItHasThem) {
+  struct Restore {
+    ~Restore() { Texture::setDecodedSource(nullptr); }
+  } restore;
+  Texture::setDecodedSource(&decodedElsewhere);
+  gAsked.clear();
+  TextureCache cache;
+  cache.setDensity(1);
+  events.clear();
+  const Ref<Texture> back = cache.addImage("common/back.png");
+  const Ref<Texture> home = cache.addImage("common/home.png");
+  ASSERT_NE(back->atlas(), nullptr);
+  Texture& atlas = *back->atlas();
+  ASSERT_TRUE(atlas.ensurePixels());
+  EXPECT_EQ(gAsked, (std::vector<std::string>{"1x/common/back.png", "1x/common/home.png"}));
+  // back.png's pixels were not its size: its own file's, decoded here, with one line.
+  std::vector<uint8_t> bytes, file;
+  int w = 0, h = 0;
+  ASSERT_EQ(Resources::readFile("1x/common/back.png", bytes, kMaxPictureFileBytes),
+            Resources::Read::Ok);
+  ASSERT_TRUE(decodeImage(bytes.data(), bytes.size(), w, h, file));
+  const Texture decoded("back", w, h, file, false, 1);
+  const PicturePiece b = back->atlasRect();
+  for (int y = 0; y < h; ++y)
+    ASSERT_EQ(std::memcmp(at(atlas, b.x0, b.y0 + y), at(decoded, 0, y), size_t(w) * 4), 0)
+        << "row " << y;
+  ASSERT_EQ(logs().size(), 1u);
+  EXPECT_NE(logs()[0].a.find("1x/common/back.png"), std::string::npos) << logs()[0].a;
+  // home.png's are the platform's, in its place and alone.
+  const PicturePiece r = home->atlasRect();
+  const uint8_t colour[4] = {10, 20, 30, 40};
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) ASSERT_EQ(std::memcmp(at(atlas, x, y), colour, 4), 0);
+  ASSERT_TRUE(home->adoptAtlasFacts());
+  EXPECT_TRUE(home->isFlat());
+  ASSERT_TRUE(home->ensurePixels());
+  EXPECT_EQ(std::memcmp(at(*home, 7, 9), colour, 4), 0);
+  // Without a source, the file.
+  Texture::setDecodedSource(nullptr);
+  home->unload();
+  ASSERT_TRUE(home->ensurePixels());
+  EXPECT_NE(std::memcmp(at(*home, 60, 60), colour, 4), 0);
+}
+
 }  // namespace
