@@ -132,7 +132,8 @@ for (const [name, open, decodable] of BROWSERS) {
 }
 
 // The title at rest, once as the page draws it and once by a page whose decoder does not
-// load (the engine decodes every picture): the same picture, at three pixel ratios.
+// load (the engine decodes every picture): the same picture, at three pixel ratios; and
+// again after a lost context, when the page's copies are gone.
 describe('the page', () => {
   test('the title\'s pictures come from the worker, and without it the engine draws the same title', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'partygame-decoder-'));
@@ -159,6 +160,28 @@ describe('the page', () => {
             const file = join(dir, `${dpr}-${withDecoder}.png`);
             writeFileSync(file, await g.page.screenshot());
             shots.push(file);
+            if (withDecoder && dpr === 2) {
+              // The page let go of its copies when the engine took them: after a lost context
+              // the engine decodes the files again itself, and draws the same title.
+              const presented = await g.page.evaluate(() => Module._web_frames(0));
+              await g.page.evaluate(() => new Promise((lost) => {
+                const canvas = document.getElementById('canvas');
+                canvas.addEventListener('webglcontextlost', () => lost(), { once: true });
+                window.loseContext = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+                window.loseContext.loseContext();
+              }));
+              await g.page.evaluate(() => window.loseContext.restoreContext());
+              await g.until('a frame after the context came back', async () =>
+                (await g.page.evaluate(() => Module._web_frames(0))) > presented);
+              await g.wait(0.5);
+              const again = await g.page.evaluate(() => partyPage.decoded);
+              assert.equal(again.given, decoded.given);
+              assert.ok(again.byEngine >= 5, JSON.stringify(again));
+              const restored = join(dir, 'restored.png');
+              writeFileSync(restored, await g.page.screenshot());
+              const look = JSON.parse(execFileSync(PNGDIFF, [file, restored], { encoding: 'utf8' }));
+              assert.equal(look.max, 0, `after a lost context: ${JSON.stringify(look)}`);
+            }
             assert.deepEqual(g.errors, []);
           } finally {
             await ctx.closeAll();

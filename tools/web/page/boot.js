@@ -533,7 +533,11 @@
         // The title's pictures are in once decoded (or after a while all the same: the engine
         // decodes what has not come from the worker), so its first frame decodes nothing.
         const decoded = decodeArrived(file.path, bytes);
-        if (file.group === 0) await Promise.race([decoded, sleep(NET.decodeWait)]);
+        if (file.group === 0) {
+          let timer;
+          await Promise.race([decoded, new Promise((r) => { timer = setTimeout(r, NET.decodeWait); })]);
+          clearTimeout(timer);
+        }
       } else {
         console.warn('W/web: res/' + file.path + ' could not be fetched');
       }
