@@ -13,8 +13,10 @@
 namespace engine {
 
 // A picture. Its pixels (RGBA, 8 bits each, rows from the top) are in memory only while they
-// are needed: one read from a file is decoded when a renderer first draws it, and the
-// renderer takes the pixels over for its GPU copy. Where nothing draws, nothing is decoded.
+// are needed: one read from a file is decoded when a renderer first draws it (or its pixels
+// are taken from the platform, where that decoded the file already: setDecodedSource), and
+// the renderer takes the pixels over for its GPU copy. Where nothing draws, nothing is
+// decoded.
 //
 // A picture is made at several densities: at density d it has d pixels per design pixel.
 // Everything outside the renderer sees its design size, so layouts, hit rectangles and
