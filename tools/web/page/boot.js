@@ -397,6 +397,7 @@
     unwanted: new Set(), // decoded by the engine
     worker: null,
     next: 1,
+    last: false,         // every file has been asked for: the worker ends once it has no more
   };
   // What was decoded where, for the tests and the figures: pictures by each of the worker's
   // ways, left to the engine by the worker (no way decodes them exactly here), given to the
@@ -450,6 +451,12 @@
     decodeWaiting();
   }
   function decodeWaiting() {
+    if (decoding.worker && decoding.last && !decoding.working.size && !decoding.waiting.length) {
+      // Its thread and its memory go; a file that comes later still (one that could not come
+      // before) is decoded by the engine.
+      decoding.worker.terminate();
+      decoding.worker = null;
+    }
     while (decoding.worker && decoding.waiting.length) {
       const w = decoding.waiting[0];
       // One picture larger than the bound is decoded alone.
@@ -691,6 +698,8 @@
       firstIn.then(() => { page.timing.firstFiles = performance.now(); });
       return Promise.all([firstIn, scriptText]).then(([, text]) => start(text)).then(async () => {
         for (let g = 1; g <= loading.lastGroup; g++) await fetchGroup(ofGroup(g));
+        decoding.last = true;
+        decodeWaiting();
         page.filesPending();
         showProgress();
         keepOffline();

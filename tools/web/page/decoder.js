@@ -136,11 +136,14 @@ function exact(way) {
   return checked.get(way);
 }
 
-self.onmessage = async (e) => {
-  const {id, path, bytes} = e.data;
+// Every message is answered, whatever happens on the way: the page counts on it.
+self.onmessage = (e) => decodeOne(e.data).catch((err) => self.postMessage({id: e.data.id, error: String(err)}));
+
+async function decodeOne(message) {
+  const {id, path, bytes} = message;
   const type = /\.png$/i.test(path) ? 'image/png' : /\.jpe?g$/i.test(path) ? 'image/jpeg' : '';
   const why = [];
-  for (const way of e.data.ways || WAYS) {
+  for (const way of message.ways || WAYS) {
     if (failed.has(way) || !BY[way] || !type) continue;
     try {
       // The canvas keeps no alpha between clear and opaque, which the check is made of.
@@ -155,4 +158,4 @@ self.onmessage = async (e) => {
     }
   }
   self.postMessage({id, error: why.join('; ') || 'no way to decode it here'});
-};
+}
