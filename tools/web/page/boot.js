@@ -409,7 +409,7 @@
     decoding.worker = null;
   }
   if (decoding.worker) {
-    decoding.worker.onmessage = (e) => pictureDecoded(e.data);
+    decoding.worker.onmessage = (e) => decodedByWorker(e.data);
     // The worker's file did not come or does not run: the engine decodes every picture.
     decoding.worker.onerror = (e) => {
       e.preventDefault();
@@ -470,7 +470,7 @@
       decoding.worker.postMessage({id, path: w.path, bytes}, [bytes]);
     }
   }
-  function pictureDecoded({id, width, height, pixels, way, error}) {
+  function decodedByWorker({id, width, height, pixels, way, error}) {
     const w = decoding.working.get(id);
     if (!w) return;
     decoding.working.delete(id);
