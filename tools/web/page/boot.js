@@ -154,7 +154,7 @@
     parallel: 4,           // pictures and sounds fetched at once, so none waits in the browser's queue
     wordsAfter: 3000,      // the bar says in words how far it is after this long
     quietAfter: 2000,      // no byte for this long: "waiting for the network"
-    decodeWait: 3000,      // the longest the title waits for a picture's decoding
+    decodeWait: 3000,      // the longest a picture counts as coming while it is decoded
   }, window.partyNetwork || {});
 
   class Missing extends Error {}   // the server answered, without the file
@@ -519,6 +519,8 @@
     loading.items.set(file.path, it);
     // Settled when it is in, or given up for now while playing: the next file goes on then.
     const givenUp = new Promise((r) => { it.giveUp = r; });
+    let stored;
+    const storedNow = new Promise((r) => { stored = r; });
     const leftOut = scripted ? (e) => e instanceof Missing : () => false;
     it.done = (async () => {
       let buf = null;
@@ -537,14 +539,13 @@
       if (buf) {
         const bytes = new Uint8Array(buf);
         store(file.path, bytes);
-        // The title's pictures are in once decoded (or after a while all the same: the engine
-        // decodes what has not come from the worker), so its first frame decodes nothing.
-        const decoded = decodeArrived(file.path, bytes);
-        if (file.group === 0) {
-          let timer;
-          await Promise.race([decoded, new Promise((r) => { timer = setTimeout(r, NET.decodeWait); })]);
-          clearTimeout(timer);
-        }
+        stored();
+        // A picture is in once decoded (or after a while all the same: the engine decodes what
+        // has not come from the worker), so the screen that waits for it decodes nothing; the
+        // next file is fetched meanwhile.
+        let timer;
+        await Promise.race([decodeArrived(file.path, bytes), new Promise((r) => { timer = setTimeout(r, NET.decodeWait); })]);
+        clearTimeout(timer);
       } else {
         console.warn('W/web: res/' + file.path + ' could not be fetched');
       }
@@ -557,13 +558,22 @@
       showProgress();
     })();
     it.settled = Promise.race([it.done, givenUp]);
+    // Its bytes are stored (or it settled without them): the next file's fetch may begin.
+    it.fetched = Promise.race([storedNow, it.settled]);
     return it.settled;
   }
-  // A few at a time, in the group's order.
+  // A few at a time, in the group's order; in once every one of them is.
   async function fetchGroup(files) {
     const queue = files.slice();
-    const worker = async () => { while (queue.length) await fetchFile(queue.shift()); };
-    await Promise.all(Array.from({length: Math.min(NET.parallel, queue.length)}, worker));
+    const lane = async () => {
+      while (queue.length) {
+        const file = queue.shift();
+        fetchFile(file);
+        await loading.items.get(file.path).fetched;
+      }
+    };
+    await Promise.all(Array.from({length: Math.min(NET.parallel, queue.length)}, lane));
+    await Promise.all(files.map((f) => loading.items.get(f.path).settled));
   }
 
   // The wasm is asked for at once, beside the script that would otherwise ask for it only
