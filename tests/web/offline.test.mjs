@@ -46,6 +46,9 @@ test('installable, and a second visit plays the title and a game with the networ
     const again = new Game(first.page);
     await first.page.reload();
     await again.untilScene('HelloWorld');
+    // The picture decoder is part of the copy: the title's pictures came from it.
+    const decoded = await again.page.evaluate(() => partyPage.decoded);
+    assert.ok(decoded.given >= 5 && decoded.byEngine === 0, JSON.stringify(decoded));
     await toTheGame(again, GAMES.radish.card, 0, 0);  // OK with no items: the game still runs
     await again.untilScene('RadishScene');
     await again.wait(1);
