@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -193,6 +193,28 @@ describe('the page', () => {
     } finally {
       server.overrides.delete('/decoder.js');
       rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('pictures decoded at a density the engine did not take are let go of', async () => {
+    // A list without the stage rule: the page asks for the least density first, the engine
+    // then takes 2x on this canvas.
+    const list = JSON.parse(readFileSync(join(PAGE_DIR, 'files.json'), 'utf8'));
+    delete list.stage;
+    server.overrides.set('/files.json', Buffer.from(JSON.stringify(list)));
+    const ctx = await phone({ viewport: { width: 360, height: 640 }, dpr: 2 });
+    try {
+      const g = await Game.open(ctx, server.url + '?log=1');
+      await g.untilScene('HelloWorld');
+      await g.wait(1);
+      const { density, decoded, held } = await g.page.evaluate(() => ({
+        density: partyPage.density, decoded: partyPage.decoded, held: partyPage.decoded.held() }));
+      assert.equal(density, 2);
+      assert.ok(decoded.given >= 5 && decoded.byEngine === 0, JSON.stringify(decoded));
+      assert.deepEqual(held.filter((p) => !p.startsWith('2x/')), []);
+    } finally {
+      server.overrides.delete('/files.json');
+      await ctx.closeAll();
     }
   });
 });

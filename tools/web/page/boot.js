@@ -395,14 +395,15 @@
     working: new Map(),  // id -> {path, size, done}
     waiting: [],         // {path, bytes, size, done}: for room
     unwanted: new Set(), // decoded by the engine
+    wanted: () => true,  // of the density the engine takes
     worker: null,
     next: 1,
     last: false,         // every file has been asked for: the worker ends once it has no more
   };
   // What was decoded where, for the tests and the figures: pictures by each of the worker's
   // ways, left to the engine by the worker (no way decodes them exactly here), given to the
-  // engine, and decoded by the engine.
-  page.decoded = {ways: {}, left: 0, given: 0, byEngine: 0};
+  // engine, decoded by the engine, and the files whose pixels the page holds now.
+  page.decoded = {ways: {}, left: 0, given: 0, byEngine: 0, held: () => [...decoding.held.keys()]};
   try {
     if (typeof Worker === 'function') decoding.worker = new Worker(BUILD.decoder.url);
   } catch (e) {
@@ -431,7 +432,7 @@
   // room yet: it waits without holding anyone up).
   function decodeArrived(path, bytes) {
     const size = pixelBytes(bytes);
-    if (!decoding.worker || !size || decoding.unwanted.has(path)) return Promise.resolve();
+    if (!decoding.worker || !size || decoding.unwanted.has(path) || !decoding.wanted(path)) return Promise.resolve();
     return new Promise((done) => {
       const w = {path, bytes: bytes.slice(), size, done};
       decoding.waiting.push(w);
@@ -441,6 +442,7 @@
   }
   // Pictures of a density the engine did not take are let go of, and no longer decoded.
   function keepDecoded(wanted) {
+    decoding.wanted = wanted;
     for (const [path, p] of decoding.held) {
       if (wanted(path)) continue;
       decoding.held.delete(path);
