@@ -4,9 +4,9 @@
 // the top, no colour space conversion. The page hands the pixels to the engine, which then
 // has nothing to decode when it first draws the picture.
 //
-// A message {id, path, bytes, ways?} is answered {id, width, height, pixels, way} (pixels an
+// A message {id, path, bytes} is answered {id, width, height, pixels, way} (pixels an
 // ArrayBuffer, handed over), or {id, error} where no way gives them exactly; the engine then
-// decodes the file itself. The ways, tried in this order (a message may name fewer):
+// decodes the file itself. The ways, tried in this order:
 //   decoder  ImageDecoder (WebCodecs): the decoded frame copied out as it is;
 //   webgl    createImageBitmap, uploaded to a WebGL texture with nothing multiplied or
 //            converted, and read back: the texture's bytes are the bitmap's;
@@ -141,9 +141,10 @@ self.onmessage = (e) => decodeOne(e.data).catch((err) => self.postMessage({id: e
 
 async function decodeOne(message) {
   const {id, path, bytes} = message;
-  const type = /\.png$/i.test(path) ? 'image/png' : /\.jpe?g$/i.test(path) ? 'image/jpeg' : '';
+  // PNG alone: its decoding is lossless, so the browser's pixels can be stb's to the bit.
+  const type = /\.png$/i.test(path) ? 'image/png' : '';
   const why = [];
-  for (const way of message.ways || WAYS) {
+  for (const way of WAYS) {
     if (failed.has(way) || !BY[way] || !type) continue;
     try {
       // The canvas keeps no alpha between clear and opaque, which the check is made of.
