@@ -68,6 +68,11 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       ], screens);
       assert.deepEqual(guessed, engine);
       assert.deepEqual(engine.slice(1), [2, 2, 1, 1]);
+      // The title's pictures decoded by the browser where it has an exact way (Firefox: every
+      // one, through WebGL; WebKit: those opaque or clear everywhere, the sky), the others by
+      // the engine.
+      const decoded = await g.page.evaluate(() => JSON.parse(JSON.stringify(partyPage.decoded)));
+      assert.ok(decoded.given >= (name === 'firefox' ? 5 : 1), JSON.stringify(decoded));
       await g.wait(3);  // the title's words have landed
       const png = PNG.read(await g.page.screenshot());
       const at = async (x, y) => png.pixel(...Object.values(await g.toPage(x, y)).map((v) => Math.floor(v * dpr)));
