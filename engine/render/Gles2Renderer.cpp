@@ -114,10 +114,12 @@ void Gles2Renderer::begin(Size design, int drawableWidth, int drawableHeight) {
   sceneAdded_ = false;
   fillBackdrop_ = false;
   backdropQuads_ = 0;
+  atlasesDrawn_.clear();
 }
 
 void Gles2Renderer::add(const DrawList& list) {
   if (!ready_) return;
+  noteAtlases(list);
   if (!sceneAdded_) {
     sceneAdded_ = true;
     addScene(list);
