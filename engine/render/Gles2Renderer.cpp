@@ -155,6 +155,22 @@ void Gles2Renderer::redraw() {
   draw();
 }
 
+size_t Gles2Renderer::texturesDrawn() const {
+  const std::vector<FrameBatcher::Draw>& draws = batcher_.draws();
+  auto picture = [&](const FrameBatcher::Draw& d) {
+    return d.fill != FrameBatcher::Fill::kColour && d.texture != white_ &&
+           d.texture != backdrop_.texture;
+  };
+  size_t n = 0;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (!picture(draws[i])) continue;
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = draws[j].texture == draws[i].texture;
+    n += seen ? 0 : 1;
+  }
+  return n;
+}
+
 void Gles2Renderer::setViewport(int x, int y, int width, int height) {
   const int v[4] = {x, y, width, height};
   if (std::equal(v, v + 4, state_.viewport)) return;

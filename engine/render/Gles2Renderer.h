@@ -63,6 +63,9 @@ class Gles2Renderer {
   int drawableWidth() const { return drawableWidth_; }
   // How many of the last frame's scene quads were drawn from the backdrop (see below).
   size_t backdropQuads() const { return backdropQuads_; }
+  // How many of the pictures' textures the last frame's calls drew from (the backdrop, and
+  // what filled it, apart).
+  size_t texturesDrawn() const;
   int drawableHeight() const { return drawableHeight_; }
 
  private:
