@@ -76,10 +76,10 @@ class Texture : public RefCounted {
   // What the picture holds (opacity, pieces) is read once for all its atlas's pictures, when
   // the atlas's pixels arrive.
   //
-  // A picture drawn beside the pictures of several folders (the play flow's buttons over
-  // every game) may have a place in each of their atlases as well as in its own folder's,
-  // its own first: each place holds the same pixels, and the renderer draws it from the one
-  // its neighbours in the frame are drawn from, so that it costs no texture of its own.
+  // A picture drawn beside the pictures of several folders (a button over several screens)
+  // may have a place in each of their atlases as well as in its own folder's, its own first:
+  // each place holds the same pixels, and the renderer draws it from the one its neighbours
+  // in the frame are drawn from, so that it costs no texture of its own.
   size_t atlasPlaces() const { return places_.size(); }
   Texture* atlas(size_t place = 0) const {
     return place < places_.size() ? places_[place].atlas.get() : nullptr;
@@ -121,7 +121,7 @@ class Texture : public RefCounted {
   static void examine(const uint8_t* rgba, int width, int height, Facts& out);
   // One picture's place in an atlas, and what was read of it.
   struct Slot {
-    std::string path;  // the picture's, as the cache knows it ("common/back.png")
+    std::string path;  // the picture's, as the cache knows it ("buttons/back.png")
     PicturePiece rect;
     Facts facts;
     // Its picture was in place when the atlas was last put together.
@@ -227,7 +227,7 @@ class TextureCache {
   // folders that it holds too. Null where the folder has none.
   struct Atlas {
     Ref<Texture> texture;
-    std::unordered_map<std::string, size_t> slots;  // picture ("egg/egg_1.png") -> slot
+    std::unordered_map<std::string, size_t> slots;  // picture ("menu/start.png") -> slot
   };
   const Atlas* atlasOf(const std::string& folder, int density);
   // The picture takes its place in the atlas (the slot its index gives it), unless its size

@@ -199,8 +199,10 @@ TEST_F(Atlases, APictureAnotherFoldersAtlasHoldsTooHasAPlaceThereWhicheverIsRead
   // guest/ lays out common/back.png beside its own picture (a copy of home.png).
   fs::create_directories(dir / "1x/guest");
   fs::copy_file(dir / "1x/common/home.png", dir / "1x/guest/mark.png");
-  std::ofstream(dir / "1x/guest/atlas.txt") << "atlas 200 124\npicture mark.png 2 2 120 "
-                                               "120\npicture common/back.png 126 2 70 70\nend 2\n";
+  std::ofstream(dir / "1x/guest/atlas.txt") << "atlas 200 124\n"
+                                               "picture mark.png 2 2 120 120\n"
+                                               "picture common/back.png 126 2 70 70\n"
+                                               "end 2\n";
   for (const bool guestFirst : {true, false}) {
     SCOPED_TRACE(guestFirst ? "guest/ read first" : "common/back.png loaded first");
     TextureCache cache;
