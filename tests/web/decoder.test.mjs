@@ -131,6 +131,10 @@ for (const [name, open, decodable] of BROWSERS) {
   });
 }
 
+// Within the renderer's tolerance: at most one level, and none in 99.9 % of the levels.
+// Pictures decoded to other pixels than stb's differ by more where their alpha is partial.
+const sameLook = (look) => look.max <= 1 && look.p999 === 0;
+
 // The title at rest, once as the page draws it and once by a page whose decoder does not
 // load (the engine decodes every picture): the same picture, at three pixel ratios; and
 // again after a lost context, when the page's copies are gone.
@@ -180,7 +184,7 @@ describe('the page', () => {
               const restored = join(dir, 'restored.png');
               writeFileSync(restored, await g.page.screenshot());
               const look = JSON.parse(execFileSync(PNGDIFF, [file, restored], { encoding: 'utf8' }));
-              assert.equal(look.max, 0, `after a lost context: ${JSON.stringify(look)}`);
+              assert.ok(sameLook(look), `after a lost context: ${JSON.stringify(look)}`);
             }
             assert.deepEqual(g.errors, []);
           } finally {
@@ -188,7 +192,7 @@ describe('the page', () => {
           }
         }
         const look = JSON.parse(execFileSync(PNGDIFF, shots, { encoding: 'utf8' }));
-        assert.equal(look.max, 0, `at ${dpr}: ${JSON.stringify(look)}`);
+        assert.ok(sameLook(look), `at ${dpr}: ${JSON.stringify(look)}`);
       }
     } finally {
       server.overrides.delete('/decoder.js');
