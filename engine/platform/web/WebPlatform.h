@@ -24,8 +24,8 @@ class WebPlatform : public Platform {
   // The canvas's size in device pixels (CSS size x devicePixelRatio), read anew.
   virtual void canvasPixels(int& width, int& height) = 0;
 
-  // The page's frames: the browser calls `frame` back from now on (this call does not
-  // return: the page's script goes on from its events), until endFrames.
+  // The page's frames: the browser calls `frame` back from now on, until endFrames. Input
+  // that begins before (a touch, a click, the back key) is not taken: no game was shown.
   using Frame = void (*)();
   virtual void runFrames(Frame frame) = 0;
   virtual void endFrames() = 0;
