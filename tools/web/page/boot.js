@@ -173,8 +173,11 @@
 
   // One try: `use` is given the body as a stream that counts the file's bytes as they come.
   async function tryOnce(item, use) {
-    const control = new AbortController();
-    const begun = performance.now();
+    // The first try at a file the page's first act asked for is that answer.
+    const early = ASKED[item.url];
+    delete ASKED[item.url];
+    const control = early ? early.control : new AbortController();
+    const begun = early ? early.begun : performance.now();
     let last = begun, why = '';
     const limit = NET.firstByte + item.size * 1000 / NET.bytesPerSecond;
     const watch = setInterval(() => {
@@ -184,7 +187,7 @@
       if (why) control.abort();
     }, Math.min(250, NET.stall / 4));
     try {
-      const r = await fetch(item.url, {signal: control.signal, credentials: 'same-origin'});
+      const r = await (early ? early.response : fetch(item.url, {signal: control.signal, credentials: 'same-origin'}));
       if (!r.ok) throw new Missing('answered HTTP ' + r.status);
       last = performance.now();
       const counted = r.body.pipeThrough(new TransformStream({
@@ -293,16 +296,18 @@
   // The files come in groups, one group after the other (files.json says which): the title's
   // pictures before the title is shown, then what the screens after it need, sounds late.
   // Input waits only for the groups that the running screen's next screens need.
-  // The script, the wasm and the list are asked for under their content's hash (BUILD,
-  // written in by make_page.py), so that no cache on the way pairs files of two builds.
-  const BUILD = __BUILD__;
+  // The script, the wasm and the list are asked for under their content's hash (BUILD, in
+  // the page's first act, page/first.js), so that no cache on the way pairs files of two
+  // builds; that act has asked for them already (ASKED: url -> the answer to come).
+  const {build: BUILD, asked: ASKED} = window.partyFirst;
   const item = (url, size, part, file) => ({url, size, part, file, got: 0, failed: false});
   const program = {
-    js: item(BUILD.js.url, BUILD.js.size, 'file partygame.js'),
-    wasm: item(BUILD.wasm.url, BUILD.wasm.size, 'file partygame.wasm'),
+    js: {...item(BUILD.js.url, BUILD.js.size, 'file partygame.js'), sent: BUILD.js.sent},
+    wasm: {...item(BUILD.wasm.url, BUILD.wasm.size, 'file partygame.wasm'), sent: BUILD.wasm.sent},
     list: item(BUILD.list.url, BUILD.list.size, 'list of files (files.json)'),
   };
   let waitingForFiles = false, slow = false;
+  let programWatch = null;  // while the title's pictures wait for the program (below)
   const fetched = [];  // [path, bytes] waiting for the file system
   let fsReady = false;
   const loading = {
@@ -340,9 +345,6 @@
     const items = loadingFirst ?
         [program.js, program.wasm, program.list, ...loading.files.filter((f) => f.group === 0).map((f) => loading.items.get(f.path))] :
         filesAwaited().map((f) => loading.items.get(f.path));
-    // Until the list is in, the title's files are counted by the size the build gave them, at
-    // the density of the most: the bar may jump ahead once the list is in, never back.
-    if (loadingFirst && !loading.files.length) items.push({size: Math.max(...Object.values(BUILD.title)), got: 0});
     let done = 0, total = 0;
     for (const it of items) {
       if (!it) continue;
@@ -364,6 +366,7 @@
   let redraw = 0;
   function moved() {
     if (!redraw) redraw = requestAnimationFrame(() => { redraw = 0; showProgress(); });
+    if (programWatch) programWatch();
   }
   // A first screen that takes longer than half a second shows a plain bar (the moment is
   // kept for the tests, which wait for it before they look for the bar); its words follow,
@@ -416,11 +419,12 @@
     it.settled = Promise.race([it.done, givenUp]);
     return it.settled;
   }
-  // A few at a time, in the group's order.
-  async function fetchGroup(files) {
+  // A few at a time, in the group's order; or all together (the title's few files, asked
+  // for beside the program so that none waits for another's answer).
+  async function fetchGroup(files, {together = false} = {}) {
     const queue = files.slice();
     const worker = async () => { while (queue.length) await fetchFile(queue.shift()); };
-    await Promise.all(Array.from({length: Math.min(NET.parallel, queue.length)}, worker));
+    await Promise.all(Array.from({length: together ? queue.length : Math.min(NET.parallel, queue.length)}, worker));
   }
 
   // The wasm is asked for at once, beside the script that would otherwise ask for it only
@@ -464,6 +468,9 @@
     });
   });
 
+  // The rest of the list (files.json: every file of the game, with its group) comes beside
+  // the first screen's files; the game is launched once it is in too, so that a list that
+  // cannot come stops the start as before.
   const list = reliably(program.list, (stream) => new Response(stream).text().then((text) => {
     let l;
     try {
@@ -493,9 +500,9 @@
 
   // The engine says which density it wants (web_density_for) only once the module is in; the
   // title's pictures are asked for beside the module, at the density the engine's own
-  // stage-and-density rule gives for the game's design width (files.json's stage: the rule
+  // stage-and-density rule gives for the game's design width (the page's stage: the rule
   // alone, a module of a few hundred bytes compiled at once), and asked for again should the
-  // engine want another. A list without the rule gets the least density first.
+  // engine want another. A page without the rule gets the least density first.
   const offeredMask = (densities) => densities.reduce((m, d) => m | (1 << (d - 1)), 0);
   function densityGuess(stage, densities) {
     const offered = offeredMask(densities);
@@ -506,7 +513,7 @@
       if (rule._initialize) rule._initialize();
       return (w, h) => rule.stage_density(w, h, stage.designWidth, offered);
     } catch (e) {
-      console.warn('W/web: no stage rule in files.json (' + e + ')');
+      console.warn('W/web: no stage rule in the page (' + e + ')');
       return () => densities[0];
     }
   }
@@ -533,35 +540,77 @@
     return densities.filter((d) => d <= most);
   }
 
-  list.then(({densities, files, groups, inputWaitsFor, java, stage}) => {
-    page.javaMethods = Array.isArray(java) ? java : [];
-    page.densityGuess = densityGuess(stage, densities);
-    const [w, h] = screenPixels();
-    const guess = page.densityGuess(w, h);
-    let ofGroup = filesOf(files, guess, groups, inputWaitsFor);
-    let firstIn = fetchGroup(ofGroup(0));
-    return moduleReady.then(() => {
-      // The pictures are of the density the engine asks for; the sounds are every device's.
-      const offered = offeredMask(densities);
-      page.density = Module._web_density_for(w, h, offered);
-      page.densitiesKept = densitiesKept(densities, offered);
-      Module.FS.mkdirTree('/res/' + page.density + 'x');
-      Module._web_files_init();
-      if (page.density !== guess) {
-        ofGroup = filesOf(files, page.density, groups, inputWaitsFor);
-        firstIn = fetchGroup(ofGroup(0));
-      }
-      firstIn.then(() => { page.timing.firstFiles = performance.now(); });
-      return Promise.all([firstIn, scriptText]).then(([, text]) => start(text)).then(async () => {
-        for (let g = 1; g <= loading.lastGroup; g++) await fetchGroup(ofGroup(g));
-        page.filesPending();
-        showProgress();
-        keepOffline();
-      });
-    });
-  }).catch((e) => fail(GAME_STOPPED, RELOAD, e));
+  // ---- The start ---------------------------------------------------------------------------
+  // What the title needs before its pictures can be asked for travels in the page
+  // (BUILD.first, written in by make_page.py: the densities, the stage rule, which screens
+  // wait for which groups, the Java methods, and the first group's files with their sizes at
+  // each density), so the page's own answer is all it waits for: the program, its script,
+  // the list and the title's pictures are asked for at once, the title's all together. The
+  // engine is started as soon as the program is compiled and its runtime up (main: the WebGL
+  // context, its shaders, the engine's set-up), while the pictures still come; its app is
+  // launched, which builds and draws the title, once they are in.
+  //
+  // On a network the browser says is slow (navigator.connection), the title's pictures are
+  // asked for once the program is due in within two round trips, so that their bytes follow
+  // the program's and the engine is made ready while they come, rather than after the last
+  // of them; where the browser says nothing, or the program comes within the round trip
+  // anyway, they are asked for at once.
+  const programNearlyIn = new Promise((resolve) => {
+    const c = navigator.connection;
+    const bytesPerMs = c && c.downlink > 0 ? c.downlink * 125 : 0;  // from Mbit/s
+    const rtt = c && c.rtt > 0 ? c.rtt : 0;
+    const due = () => [program.wasm, program.js].reduce(
+        (ms, it) => ms + (it.sent || it.size) * (1 - Math.min(1, it.got / it.size)) / bytesPerMs, 0);
+    const near = () => !bytesPerMs || !rtt || due() <= 2 * rtt;
+    if (near()) { resolve(); return; }
+    programWatch = () => { if (near()) { programWatch = null; resolve(); } };
+  });
+  // A file that cannot come is said where the start waits for it, below.
+  const askFirstGroup = () => programNearlyIn.then(() => fetchGroup(ofGroup(0), {together: true})).catch(() => {});
+  const first = BUILD.first;
+  page.javaMethods = Array.isArray(first.java) ? first.java : [];
+  page.densityGuess = densityGuess(first.stage, first.densities);
+  let listed = first.files;  // the whole list's files once it is in
+  let density = page.densityGuess(...screenPixels());
+  let ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
+  askFirstGroup();
+  list.then((l) => {
+    listed = l.files;
+    ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
+  }, () => {});
 
-  function start(text) {
+  const prepared = Promise.all([moduleReady, scriptText]).then(([, text]) => {
+    // The pictures are of the density the engine asks for; the sounds are every device's.
+    const [w, h] = screenPixels();
+    const offered = offeredMask(first.densities);
+    page.density = Module._web_density_for(w, h, offered);
+    page.densitiesKept = densitiesKept(first.densities, offered);
+    Module.FS.mkdirTree('/res/' + page.density + 'x');
+    Module._web_files_init();
+    if (page.density !== density) {
+      density = page.density;
+      ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
+      askFirstGroup();
+    }
+    return prepare(text);
+  });
+  (async () => {
+    if (!await prepared) return;
+    await list;
+    // The first group as the whole list has it (a script's: every file); what is on its
+    // way already is not asked for again.
+    await fetchGroup(ofGroup(0));
+    page.timing.firstFiles = performance.now();
+    await launch();
+    for (let g = 1; g <= loading.lastGroup; g++) await fetchGroup(ofGroup(g));
+    page.filesPending();
+    showProgress();
+    keepOffline();
+  })().catch((e) => fail(GAME_STOPPED, RELOAD, e));
+
+  // The engine made ready: true once main has set it up (false when it cannot start, which it
+  // has said).
+  function prepare(text) {
     const args = [];
     for (const name of ['seed', 'screen']) {
       if (params.has(name)) args.push('--' + name, params.get(name));
@@ -569,22 +618,33 @@
     if (params.get('log') === '1') args.push('--log');
     if (params.get('draw') === 'all') args.push('--draw-all');
     if (scripted) {
-      if (text === null) { page.done = {ended: false, error: true}; return Promise.resolve(); }
+      if (text === null) { page.done = {ended: false, error: true}; return false; }
       Module.FS.writeFile('/script.txt', text);
       args.push('--script', '/script.txt');
-    } else {
-      trapBack();
     }
+    page.timing.main = performance.now();
+    const status = Module.callMain(args);
+    page.timing.prepared = performance.now();
+    return status === 0;
+  }
+
+  function launch() {
+    if (!scripted) trapBack();
     page.started = true;
     showProgress();
-    page.timing.main = performance.now();
-    Module.callMain(args);
+    Module._web_launch();
     page.timing.launched = performance.now();
     // The first frame is drawn in the first callback; it is on the screen by the next.
     return new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(() => {
       page.timing.firstFrame = performance.now();
+      linkHead();
       shown();
     })));
+  }
+  // The manifest and the icons, linked once the title is shown (index.html's #links).
+  function linkHead() {
+    const links = document.getElementById('links');
+    if (links) document.head.appendChild(links.content);
   }
 
   // ---- Held sideways --------------------------------------------------------------------
