@@ -257,26 +257,31 @@ if (wanted('heap')) {
 //
 // Each run is held against its physical limit: the bytes that arrived before the title's
 // first frame at the lab's 200,000 B/s, plus its round trips at the lab's latency. The round
-// trips are the longest chain of requests each of which was asked for only once an earlier
-// one's answer had come whole, read from the page's Resource Timing entries (the page itself
-// is the first; everything the page asks for comes after it). A request asked for at once
-// but held by the browser until a connection was free (six to a host over HTTP/1.1) is
-// counted by when the page asked for it; the chain by when each request went out is given
-// beside it (sentRoundTrips).
+// trips are the longest chain of requests each of which could only be asked for once an
+// earlier one's answer had come whole: the page itself first, and everything after it. What
+// a request of the start waited on the page says (partyPage.asks: the answers it was asked
+// for after), each checked against the Resource Timing entries (that answer had come whole
+// before the request was asked for); a request the page does not name (the browser's own) is
+// taken to have waited on every answer that had come before it was asked for. Beside it, two
+// readings of the timings alone: every request taken to wait on every answer come before it
+// was asked for (timedRoundTrips), and before it went out (sentRoundTrips: a request held by
+// the browser until a connection was free, six to a host over HTTP/1.1).
 export const LAB = { latencyMs: 150, downBitsPerSecond: 1.6e6, upBitsPerSecond: 750e3, cpuSlowdown: 4 };
 export const LAB_CANVASES = [
   { canvas: '540x960', viewport: { width: 540, height: 960 }, dpr: 1 },
   { canvas: '1080x1920', viewport: { width: 432, height: 768 }, dpr: 2.5 },
 ];
 // entries: { name, start, end, navigation } with `start` when it was asked for (or sent) and
-// `end` when its answer had come whole. Returns the chain's length and its names.
-export function longestChain(entries) {
+// `end` when its answer had come whole; waited(e, p): whether e waited on p's answer (by
+// default, whether p's answer had come before e was asked for). Returns the chain's length
+// and its names.
+export function longestChain(entries, waited = (e, p) => p.end <= e.start) {
   const order = entries.slice().sort((a, b) => a.start - b.start);
   const depth = new Map(), before = new Map();
   for (const e of order) {
     let best = null;
     for (const p of order) {
-      if (p === e || !depth.has(p) || p.end > e.start) continue;
+      if (p === e || !depth.has(p) || !waited(e, p)) continue;
       if (!best || depth.get(p) > depth.get(best)) best = p;
     }
     const nav = order.find((p) => p.navigation);
@@ -325,15 +330,25 @@ if (wanted('lab')) {
         const short = (name) => name.replace(location.origin + '/', '/').replace(/\?v=[0-9a-f]+$/, '');
         const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
           .filter((e) => e.responseEnd <= t)
-          .map((e) => ({ name: short(e.name), navigation: e.entryType === 'navigation',
+          .map((e) => ({ url: e.name, name: short(e.name), navigation: e.entryType === 'navigation',
                          asked: e.entryType === 'navigation' ? 0 : +e.startTime.toFixed(1),
                          sent: +(e.requestStart || e.startTime).toFixed(1), firstByte: +e.responseStart.toFixed(1),
                          end: +e.responseEnd.toFixed(1), bytes: e.transferSize || e.encodedBodySize || 0,
                          encoding: e.encodedBodySize < e.decodedBodySize ? 'compressed' : 'as is' }));
-        return { firstFrame: t, entries, timing: { ...partyPage.timing } };
+        return { firstFrame: t, entries, timing: { ...partyPage.timing }, asks: partyPage.asks() };
       });
       const bytes = title.entries.reduce((n, e) => n + e.bytes, 0);
-      const asked = longestChain(title.entries.map((e) => ({ ...e, start: e.asked })));
+      const said = new Map(title.asks.map((a) => [a.url, a.waitedOn]));
+      const byUrl = new Map(title.entries.map((e) => [e.url, e]));
+      for (const [url, waits] of said) {
+        for (const w of waits) {
+          const e = byUrl.get(url), p = byUrl.get(w);
+          if (e && (!p || p.end > e.asked)) throw new Error(`${url} is said to wait on ${w}, which had not come`);
+        }
+      }
+      const waited = (e, p) => said.has(e.url) ? said.get(e.url).includes(p.url) : p.end <= e.start;
+      const asked = longestChain(title.entries.map((e) => ({ ...e, start: e.asked })), waited);
+      const timed = longestChain(title.entries.map((e) => ({ ...e, start: e.asked })));
       const sent = longestChain(title.entries.map((e) => ({ ...e, start: e.sent })));
       const limitMs = bytes / LAB_BYTES_PER_SECOND * 1000 + asked.length * LAB.latencyMs;
       // Start at once: where it is follows from the canvas alone (540 wide, the height of the
@@ -345,7 +360,8 @@ if (wanted('lab')) {
       const choice = await page.evaluate(() => ({ tap: lab.tap, shown: lab.choiceShown }));
       runs.push({ canvas: shape.canvas, pixels: `${c.w}x${c.h}`, density: (await g.pageState()).density,
                   firstFrame: +title.firstFrame.toFixed(1), bytes, files: title.entries.length,
-                  roundTrips: asked.length, chain: asked.chain, sentRoundTrips: sent.length, sentChain: sent.chain,
+                  roundTrips: asked.length, chain: asked.chain, timedRoundTrips: timed.length, timedChain: timed.chain,
+                  sentRoundTrips: sent.length, sentChain: sent.chain,
                   limitMs: +limitMs.toFixed(1), ratio: +(title.firstFrame / limitMs).toFixed(3),
                   lastByte: Math.max(...title.entries.map((e) => e.end)), timing: title.timing, entries: title.entries,
                   tapToChoice: +(choice.shown - choice.tap).toFixed(1), errors: g.errors.length });
@@ -359,6 +375,7 @@ if (wanted('lab')) {
     summary[canvas] = { ratioMedian: m('ratio'), ratioMax: Math.max(...rs.map((r) => r.ratio)),
                         firstFrameMedian: m('firstFrame'), limitMedian: m('limitMs'), bytesMedian: m('bytes'),
                         roundTrips: [...new Set(rs.map((r) => r.roundTrips))],
+                        timedRoundTrips: [...new Set(rs.map((r) => r.timedRoundTrips))],
                         sentRoundTrips: [...new Set(rs.map((r) => r.sentRoundTrips))],
                         tapToChoiceMedian: m('tapToChoice') };
   }

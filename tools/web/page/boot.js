@@ -302,9 +302,17 @@
   const {build: BUILD, asked: ASKED} = window.partyFirst;
   const item = (url, size, part, file) => ({url, size, part, file, got: 0, failed: false});
   const program = {
-    js: {...item(BUILD.js.url, BUILD.js.size, 'file partygame.js'), sent: BUILD.js.sent},
-    wasm: {...item(BUILD.wasm.url, BUILD.wasm.size, 'file partygame.wasm'), sent: BUILD.wasm.sent},
-    list: item(BUILD.list.url, BUILD.list.size, 'list of files (files.json)'),
+    js: {...item(BUILD.js.url, BUILD.js.size, 'file partygame.js'), sent: BUILD.js.sent, waitedOn: []},
+    wasm: {...item(BUILD.wasm.url, BUILD.wasm.size, 'file partygame.wasm'), sent: BUILD.wasm.sent, waitedOn: []},
+    list: {...item(BUILD.list.url, BUILD.list.size, 'list of files (files.json)'), waitedOn: []},
+  };
+  // What each request of the start was asked for after, besides the page itself: the
+  // answers (whole) it waited on, by address. For the figures (bench/web/figures.mjs), which
+  // count the start's round trips by them; a file not named here is read from its timing.
+  page.asks = () => {
+    const whole = (url) => new URL(url, location.href).href;
+    const all = [...Object.values(program), ...loading.items.values()].filter((it) => it.waitedOn);
+    return all.map((it) => ({url: whole(it.url), waitedOn: it.waitedOn.map(whole)}));
   };
   let waitingForFiles = false, slow = false;
   let programWatch = null;  // while the title's pictures wait for the program (below)
@@ -420,10 +428,19 @@
     return it.settled;
   }
   // A few at a time, in the group's order; or all together (the title's few files, asked
-  // for beside the program so that none waits for another's answer).
-  async function fetchGroup(files, {together = false} = {}) {
+  // for beside the program so that none waits for another's answer). `waitedOn`: the
+  // answers these files were asked for after (page.asks).
+  async function fetchGroup(files, {together = false, waitedOn = null} = {}) {
     const queue = files.slice();
-    const worker = async () => { while (queue.length) await fetchFile(queue.shift()); };
+    const worker = async () => {
+      while (queue.length) {
+        const file = queue.shift();
+        const settled = fetchFile(file);
+        const it = loading.items.get(file.path);
+        if (waitedOn && it && !it.waitedOn) it.waitedOn = waitedOn;
+        await settled;
+      }
+    };
     await Promise.all(Array.from({length: together ? queue.length : Math.min(NET.parallel, queue.length)}, worker));
   }
 
@@ -566,14 +583,16 @@
     programWatch = () => { if (near()) { programWatch = null; resolve(); } };
   });
   // A file that cannot come is said where the start waits for it, below.
-  const askFirstGroup = () => programNearlyIn.then(() => fetchGroup(ofGroup(0), {together: true})).catch(() => {});
+  const askFirstGroup = (waitedOn) =>
+    programNearlyIn.then(() => fetchGroup(ofGroup(0), {together: true, waitedOn})).catch(() => {});
   const first = BUILD.first;
   page.javaMethods = Array.isArray(first.java) ? first.java : [];
   page.densityGuess = densityGuess(first.stage, first.densities);
   let listed = first.files;  // the whole list's files once it is in
   let density = page.densityGuess(...screenPixels());
   let ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
-  askFirstGroup();
+  // The title's pictures wait for no other answer: while the program's is still coming.
+  askFirstGroup([]);
   list.then((l) => {
     listed = l.files;
     ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
@@ -590,7 +609,7 @@
     if (page.density !== density) {
       density = page.density;
       ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
-      askFirstGroup();
+      askFirstGroup([program.wasm.url, program.js.url]);
     }
     return prepare(text);
   });
