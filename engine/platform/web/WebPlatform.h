@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/Platform.h"
 
@@ -36,6 +37,10 @@ class WebPlatform : public Platform {
   // event wakes it: input, the page shown or hidden, a resize, a file arriving, a restored
   // context, the back button.
   virtual void paceNextFrame(bool skipped, bool quiet) = 0;
+  // A picture of the first screen is in before the frames begin: its texture is made at the
+  // density given (the one the page fetched, by the engine's own rule) and uploaded now, so
+  // that the first frame has only its drawing to do. Once the frames run, it does nothing.
+  virtual void preparePicture(const std::string& path, int density) = 0;
   // Frames from the display's callback again at once (an event the game must see).
   virtual void wakeFrames() = 0;
   // No frame is asked for until an event (the game is quiet and its screen still).

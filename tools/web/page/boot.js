@@ -567,24 +567,45 @@
   // context, its shaders, the engine's set-up), while the pictures still come; its app is
   // launched, which builds and draws the title, once they are in.
   //
-  // On a network the browser says is slow (navigator.connection), the title's pictures are
-  // asked for once the program is due in within two round trips, so that their bytes follow
-  // the program's and the engine is made ready while they come, rather than after the last
-  // of them; where the browser says nothing, or the program comes within the round trip
-  // anyway, they are asked for at once.
+  // On a network the browser says is slow (navigator.connection), the title's largest
+  // picture is asked for beside the program and the others once the program is due in
+  // within two round trips, so that what comes last is little: the engine is made ready, and
+  // the largest picture with it, while the others come, rather than after the last of them.
+  // Where the browser says nothing, or the program comes within the round trip anyway, they
+  // are all asked for at once.
   const programNearlyIn = new Promise((resolve) => {
     const c = navigator.connection;
     const bytesPerMs = c && c.downlink > 0 ? c.downlink * 125 : 0;  // from Mbit/s
     const rtt = c && c.rtt > 0 ? c.rtt : 0;
-    const due = () => [program.wasm, program.js].reduce(
-        (ms, it) => ms + (it.sent || it.size) * (1 - Math.min(1, it.got / it.size)) / bytesPerMs, 0);
+    const pieces = [program.wasm, program.js];
+    const seen = new Map(pieces.map((it) => [it, []]));  // [when, bytes in] over the last while
+    // The longest any piece still takes at the pace it comes now (before its first bytes,
+    // as the browser says the network goes).
+    const due = () => {
+      const now = performance.now();
+      let ms = 0;
+      for (const it of pieces) {
+        const left = it.size - Math.min(it.size, it.got);
+        if (!left) continue;
+        const h = seen.get(it);
+        h.push([now, it.got]);
+        while (h.length > 2 && now - h[0][0] > 4 * rtt) h.shift();
+        const [t0, got0] = h[0];
+        const pace = now > t0 && it.got > got0 ? (it.got - got0) / (now - t0) : 0;
+        ms = Math.max(ms, pace ? left / pace : (it.sent || it.size) * left / it.size / bytesPerMs);
+      }
+      return ms;
+    };
     const near = () => !bytesPerMs || !rtt || due() <= 2 * rtt;
     if (near()) { resolve(); return; }
     programWatch = () => { if (near()) { programWatch = null; resolve(); } };
   });
   // A file that cannot come is said where the start waits for it, below.
-  const askFirstGroup = (waitedOn) =>
+  function askFirstGroup(waitedOn) {
+    const largest = ofGroup(0).reduce((a, f) => !a || f.size > a.size ? f : a, null);
+    if (largest) fetchGroup([largest], {waitedOn}).catch(() => {});
     programNearlyIn.then(() => fetchGroup(ofGroup(0), {together: true, waitedOn})).catch(() => {});
+  }
   const first = BUILD.first;
   page.javaMethods = Array.isArray(first.java) ? first.java : [];
   page.densityGuess = densityGuess(first.stage, first.densities);
@@ -615,6 +636,7 @@
   });
   (async () => {
     if (!await prepared) return;
+    if (!scripted) prepareAhead();
     await list;
     // The first group as the whole list has it (a script's: every file); what is on its
     // way already is not asked for again.
@@ -626,6 +648,20 @@
     showProgress();
     keepOffline();
   })().catch((e) => fail(GAME_STOPPED, RELOAD, e));
+
+  // Until the launch, each of the title's pictures is made ready for drawing as it comes in
+  // (web_prepare_picture: its texture made and uploaded), so that the title's first frame
+  // has only its own drawing to do. A script's run waits for every file and makes nothing
+  // ahead, as on every platform.
+  function prepareAhead() {
+    for (const f of ofGroup(0)) {
+      if (!f.path.endsWith('.png')) continue;
+      fetchFile(f).then(() => {
+        if (page.started || loading.state.get(f.path) !== 'in') return;
+        Module.ccall('web_prepare_picture', null, ['string', 'number'], [f.path.replace(/^\d+x\//, ''), page.density]);
+      }).catch(() => {});
+    }
+  }
 
   // The engine made ready: true once main has set it up (false when it cannot start, which it
   // has said).
