@@ -315,7 +315,7 @@
     return all.map((it) => ({url: whole(it.url), waitedOn: it.waitedOn.map(whole)}));
   };
   let waitingForFiles = false, slow = false;
-  let programWatch = null;  // while the title's pictures wait for the program (below)
+  let programWatch = null;  // while the title's pictures wait for what comes before them (below)
   const fetched = [];  // [path, bytes] waiting for the file system
   let fsReady = false;
   const loading = {
@@ -568,16 +568,16 @@
   // launched, which builds and draws the title, once they are in.
   //
   // On a network the browser says is slow (navigator.connection), the title's largest
-  // picture is asked for beside the program and the others once the program is due in
-  // within two round trips, so that what comes last is little: the engine is made ready, and
-  // the largest picture with it, while the others come, rather than after the last of them.
+  // picture is asked for beside the program and the others once both are due in within two
+  // round trips, so that what comes last is little: the engine is made ready, and the
+  // largest picture with it, while the others come, rather than after the last of them.
   // Where the browser says nothing, or the program comes within the round trip anyway, they
   // are all asked for at once.
-  const programNearlyIn = new Promise((resolve) => {
+  const largestFirst = (files) => files.reduce((a, f) => !a || f.size > a.size ? f : a, null);
+  const nearlyIn = (pieces) => new Promise((resolve) => {
     const c = navigator.connection;
     const bytesPerMs = c && c.downlink > 0 ? c.downlink * 125 : 0;  // from Mbit/s
     const rtt = c && c.rtt > 0 ? c.rtt : 0;
-    const pieces = [program.wasm, program.js];
     const seen = new Map(pieces.map((it) => [it, []]));  // [when, bytes in] over the last while
     // The longest any piece still takes at the pace it comes now (before its first bytes,
     // as the browser says the network goes).
@@ -602,9 +602,11 @@
   });
   // A file that cannot come is said where the start waits for it, below.
   function askFirstGroup(waitedOn) {
-    const largest = ofGroup(0).reduce((a, f) => !a || f.size > a.size ? f : a, null);
+    const largest = largestFirst(ofGroup(0));
     if (largest) fetchGroup([largest], {waitedOn}).catch(() => {});
-    programNearlyIn.then(() => fetchGroup(ofGroup(0), {together: true, waitedOn})).catch(() => {});
+    const it = largest && loading.items.get(largest.path);
+    nearlyIn(it ? [program.wasm, program.js, it] : [program.wasm, program.js])
+        .then(() => fetchGroup(ofGroup(0), {together: true, waitedOn})).catch(() => {});
   }
   const first = BUILD.first;
   page.javaMethods = Array.isArray(first.java) ? first.java : [];
