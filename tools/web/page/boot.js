@@ -568,8 +568,9 @@
   // launched, which builds and draws the title, once they are in.
   //
   // On a network the browser says is slow (navigator.connection), the title's largest
-  // picture is asked for beside the program and the others once both are due in within two
-  // round trips, so that what comes last is little: the engine is made ready, and the
+  // picture is asked for beside the program and the others once both are due in within a
+  // round trip (their first bytes come as the last of those do), so that what comes last is
+  // little: the engine is made ready, and the
   // largest picture with it, while the others come, rather than after the last of them.
   // Where the browser says nothing, or the program comes within the round trip anyway, they
   // are all asked for at once.
@@ -596,7 +597,7 @@
       }
       return ms;
     };
-    const near = () => !bytesPerMs || !rtt || due() <= 2 * rtt;
+    const near = () => !bytesPerMs || !rtt || due() <= rtt;
     if (near()) { resolve(); return; }
     programWatch = () => { if (near()) { programWatch = null; resolve(); } };
   });
