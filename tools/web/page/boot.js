@@ -602,12 +602,13 @@
     programWatch = () => { if (near()) { programWatch = null; resolve(); } };
   });
   // A file that cannot come is said where the start waits for it, below.
+  let firstAsked = null;  // settled once the title's pictures have all been asked for
   function askFirstGroup(waitedOn) {
     const largest = largestFirst(ofGroup(0));
     if (largest) fetchGroup([largest], {waitedOn}).catch(() => {});
     const it = largest && loading.items.get(largest.path);
-    nearlyIn(it ? [program.wasm, program.js, it] : [program.wasm, program.js])
-        .then(() => fetchGroup(ofGroup(0), {together: true, waitedOn})).catch(() => {});
+    firstAsked = nearlyIn(it ? [program.wasm, program.js, it] : [program.wasm, program.js])
+        .then(() => { fetchGroup(ofGroup(0), {together: true, waitedOn}).catch(() => {}); });
   }
   const first = BUILD.first;
   page.javaMethods = Array.isArray(first.java) ? first.java : [];
@@ -656,14 +657,21 @@
   // (web_prepare_picture: its texture made and uploaded), so that the title's first frame
   // has only its own drawing to do. A script's run waits for every file and makes nothing
   // ahead, as on every platform.
+  // Only what has been asked for is waited on: this asks for nothing.
   function prepareAhead() {
-    for (const f of ofGroup(0)) {
-      if (!f.path.endsWith('.png')) continue;
-      fetchFile(f).then(() => {
-        if (page.started || loading.state.get(f.path) !== 'in') return;
-        Module.ccall('web_prepare_picture', null, ['string', 'number'], [f.path.replace(/^\d+x\//, ''), page.density]);
-      }).catch(() => {});
-    }
+    const ahead = () => {
+      for (const f of ofGroup(0)) {
+        const it = loading.items.get(f.path);
+        if (!f.path.endsWith('.png') || !it || it.preparing) continue;
+        it.preparing = true;
+        it.settled.then(() => {
+          if (page.started || loading.state.get(f.path) !== 'in') return;
+          Module.ccall('web_prepare_picture', null, ['string', 'number'], [f.path.replace(/^\d+x\//, ''), page.density]);
+        }).catch(() => {});
+      }
+    };
+    ahead();
+    firstAsked.then(ahead);
   }
 
   // The engine made ready: true once main has set it up (false when it cannot start, which it
