@@ -579,7 +579,7 @@
     const c = navigator.connection;
     const bytesPerMs = c && c.downlink > 0 ? c.downlink * 125 : 0;  // from Mbit/s
     const rtt = c && c.rtt > 0 ? c.rtt : 0;
-    const seen = new Map(pieces.map((it) => [it, []]));  // [when, bytes in] over the last while
+    const seen = new Map(pieces.map((it) => [it, []]));  // [when, bytes in] over the last round trip
     // The longest any piece still takes at the pace it comes now (before its first bytes,
     // as the browser says the network goes).
     const due = () => {
@@ -590,7 +590,7 @@
         if (!left) continue;
         const h = seen.get(it);
         h.push([now, it.got]);
-        while (h.length > 2 && now - h[0][0] > 4 * rtt) h.shift();
+        while (h.length > 2 && now - h[0][0] > rtt) h.shift();
         const [t0, got0] = h[0];
         const pace = now > t0 && it.got > got0 ? (it.got - got0) / (now - t0) : 0;
         ms = Math.max(ms, pace ? left / pace : (it.sent || it.size) * left / it.size / bytesPerMs);
