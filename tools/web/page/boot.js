@@ -642,8 +642,10 @@
     if (!await prepared) return;
     if (!scripted) prepareAhead();
     await list;
-    // The first group as the whole list has it (a script's: every file); what is on its
-    // way already is not asked for again.
+    // The first group as the whole list has it (a script's: every file), once the title's
+    // pictures have been asked for in their own time; what is on its way already is not
+    // asked for again.
+    await firstAsked;
     await fetchGroup(ofGroup(0));
     page.timing.firstFiles = performance.now();
     await launch();
