@@ -6,7 +6,8 @@
 // 3. the whole frame with drawing at a 1080 x 1920 canvas: the title and the busiest screen;
 // 4. the wasm heap after a play through all four games in one page;
 // 5. the start on a slow phone: the lab profile (150 ms latency, 1.6 Mbps down, the CPU
-//    slowed 4x), through Chromium's DevTools protocol.
+//    slowed 4x), through Chromium's DevTools protocol, at a 540x960 and a 1080x1920 canvas,
+//    each run against its physical limit (its bytes and its round trips);
 // 6. the look of the smaller pictures: the same screens with the pictures as built and as
 //    the page fetches them, compared level by level (build/tools/pngdiff).
 // 3b. the egg moment's WebGL calls a frame and its frames a second, against the same moment
