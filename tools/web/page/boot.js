@@ -570,10 +570,9 @@
   // On a network the browser says is slow (navigator.connection), the title's largest
   // picture is asked for beside the program and the others once both are due in within a
   // round trip (their first bytes come as the last of those do), so that what comes last is
-  // little: the engine is made ready, and the
-  // largest picture with it, while the others come, rather than after the last of them.
-  // Where the browser says nothing, or the program comes within the round trip anyway, they
-  // are all asked for at once.
+  // little: the engine is made ready, and the largest picture with it, while the others
+  // come, rather than after the last of them. Where the browser says nothing, or the program
+  // comes within the round trip anyway, they are all asked for at once.
   const largestFirst = (files) => files.reduce((a, f) => !a || f.size > a.size ? f : a, null);
   const nearlyIn = (pieces) => new Promise((resolve) => {
     const c = navigator.connection;
@@ -657,9 +656,8 @@
 
   // Until the launch, each of the title's pictures is made ready for drawing as it comes in
   // (web_prepare_picture: its texture made and uploaded), so that the title's first frame
-  // has only its own drawing to do. A script's run waits for every file and makes nothing
-  // ahead, as on every platform.
-  // Only what has been asked for is waited on: this asks for nothing.
+  // has only its own drawing to do; what has not been asked for yet is waited for, not asked
+  // for. A script's run waits for every file and makes nothing ahead, as on every platform.
   function prepareAhead() {
     const ahead = () => {
       for (const f of ofGroup(0)) {
