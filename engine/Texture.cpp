@@ -83,21 +83,26 @@ void Texture::examineSlots() {
 }
 
 void Texture::joinAtlas(Ref<Texture> atlas, size_t slot) {
-  atlas_ = std::move(atlas);
-  slot_ = slot;
+  for (const Place& p : places_)
+    if (p.atlas == atlas) return;
+  places_.push_back({std::move(atlas), slot});
   adoptAtlasFacts();
 }
 
-PicturePiece Texture::atlasRect() const {
-  return atlas_ ? atlas_->slots_[slot_].rect : PicturePiece{0, 0, width_, height_, false};
+PicturePiece Texture::atlasRect(size_t place) const {
+  return place < places_.size() ? places_[place].atlas->slots_[places_[place].slot].rect
+                                : PicturePiece{0, 0, width_, height_, false};
 }
 
 bool Texture::adoptAtlasFacts() {
-  if (!atlas_) return false;
-  const Facts& f = atlas_->slots_[slot_].facts;
-  if (!f.piecesKnown) return false;
-  if (!facts_.piecesKnown) facts_ = f;
-  return true;
+  // Every place holds the same pixels: what one atlas read of them stands for all.
+  for (const Place& p : places_) {
+    const Facts& f = p.atlas->slots_[p.slot].facts;
+    if (!f.piecesKnown) continue;
+    if (!facts_.piecesKnown) facts_ = f;
+    return true;
+  }
+  return false;
 }
 
 namespace {
@@ -147,8 +152,7 @@ void Texture::reset(int width, int height, Source source, int density) {
   // drawn for the placeholder), and the pieces are in pixels of the old size: all of it waits
   // for the new pixels.
   facts_ = Facts();
-  atlas_ = nullptr;
-  slot_ = 0;
+  places_.clear();
   slots_.clear();
 }
 
@@ -263,21 +267,20 @@ constexpr int kAtlasExtrude = 2;
 bool Texture::composeAtlas() {
   // The pictures' own files, each decoded into its place, its edges repeated outward.
   pixels_.assign(byteSize(), 0);
-  const std::string folder = name_.substr(0, name_.rfind('/') + 1);
   std::vector<uint8_t> bytes, px;
   for (Slot& s : slots_) {
     int w = 0, h = 0;
     const int sw = s.rect.x1 - s.rect.x0, sh = s.rect.y1 - s.rect.y0;
-    const Resources::Read read = Resources::readFile(
-        Resources::picturePath(folder + s.file, density_), bytes, kMaxPictureFileBytes);
+    const Resources::Read read =
+        Resources::readFile(Resources::picturePath(s.path, density_), bytes, kMaxPictureFileBytes);
     if (read != Resources::Read::Ok || !decodeImage(bytes.data(), bytes.size(), w, h, px) ||
         w != sw || h != sh) {
       // Its place stays clear. A picture that is not there (still on its way, or lost) is said
       // where it is loaded, and drawn alone as the placeholder; one that is there was checked
       // when it was loaded, so this is a file that changed or broke since.
       if (read == Resources::Read::Ok)
-        logWrite(kLogError, kEngineLogTag, "picture %s%s: cannot be decoded, drawn clear",
-                 folder.c_str(), s.file.c_str());
+        logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn clear",
+                 s.path.c_str());
       s.filled = false;
       continue;
     }
@@ -357,8 +360,10 @@ const TextureCache::Atlas* TextureCache::atlasOf(const std::string& folder, int 
     const int n = std::sscanf(line.c_str(), "%15s %255s %d %d %d %d", kind, name, &x, &y, &w, &h);
     if (n == 6 && std::strcmp(kind, "picture") == 0 && x >= 0 && y >= 0 && w > 0 && h > 0 &&
         x + w <= width && y + h <= height) {
-      atlas.slots.emplace(name, slots.size());
-      slots.push_back({name, {x, y, x + w, y + h, false}, {}});
+      // A picture of the folder by its file name; one of another folder's by its path.
+      const std::string path = std::strchr(name, '/') ? name : folder + "/" + name;
+      atlas.slots.emplace(path, slots.size());
+      slots.push_back({path, {x, y, x + w, y + h, false}, {}});
     } else if (n == 2 && std::strcmp(kind, "end") == 0 &&
                std::strtoul(name, nullptr, 10) == slots.size()) {
       ended = true;
@@ -375,7 +380,35 @@ const TextureCache::Atlas* TextureCache::atlasOf(const std::string& folder, int 
   atlas.texture = Texture::fromFile(folder + "/atlas.txt", width, height, density, keepPixels_);
   atlas.texture->source_ = Texture::Source::Atlas;
   atlas.texture->slots_ = std::move(slots);
-  return &atlases_.emplace(key, std::move(atlas)).first->second;
+  const Atlas& made = atlases_.emplace(key, std::move(atlas)).first->second;
+  // Pictures of other folders that it holds and that were loaded before it was read take
+  // their place in it now.
+  for (const auto& [path, slot] : made.slots) {
+    if (path.compare(0, folder.size() + 1, folder + "/") == 0) continue;
+    auto held = textures_.find(path);
+    if (held == textures_.end() || held->second.density != density) continue;
+    Texture& t = *held->second.texture;
+    if (!t.isPlaceholder() && t.density() == density) place(t, made, slot);
+  }
+  return &made;
+}
+
+void TextureCache::place(Texture& t, const Atlas& atlas, size_t slot) {
+  Texture& whole = *atlas.texture;
+  Texture::Slot& at = whole.slots_[slot];
+  const PicturePiece& r = at.rect;
+  if (r.x1 - r.x0 != t.width() || r.y1 - r.y0 != t.height()) {
+    logWrite(kLogWarn, kEngineLogTag, "picture %s: not the size %s says, not drawn from it",
+             t.name().c_str(), whole.name().c_str());
+    return;
+  }
+  // An atlas put together while this picture was not there yet holds a clear place for it:
+  // it is put together again, with it, at its next draw.
+  if (!at.filled && (whole.gpuHandle != 0 || !whole.pixels_.empty())) {
+    whole.unload();
+    at.facts = Texture::Facts();
+  }
+  t.joinAtlas(atlas.texture, slot);
 }
 
 Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* into) {
@@ -386,25 +419,32 @@ Ref<Texture> TextureCache::load(const std::string& path, int density, Texture* i
   if (t->isPlaceholder() || t->density() != density || path[0] == '/' ||
       slash == std::string::npos || slash == 0)
     return t;
-  if (const Atlas* atlas = atlasOf(path.substr(0, slash), density)) {
-    auto slot = atlas->slots.find(path.substr(slash + 1));
-    if (slot != atlas->slots.end()) {
-      const PicturePiece& r = atlas->texture->slots_[slot->second].rect;
-      if (r.x1 - r.x0 == t->width() && r.y1 - r.y0 == t->height()) {
-        // An atlas put together while this picture was not there yet holds a clear place for
-        // it: it is put together again, with it, at its next draw.
-        Texture& whole = *atlas->texture;
-        Texture::Slot& place = whole.slots_[slot->second];
-        if (!place.filled && (whole.gpuHandle != 0 || !whole.pixels_.empty())) {
-          whole.unload();
-          place.facts = Texture::Facts();
-        }
-        t->joinAtlas(atlas->texture, slot->second);
-      } else
+  const Atlas* own = atlasOf(path.substr(0, slash), density);
+  if (own) {
+    auto slot = own->slots.find(path);
+    if (slot != own->slots.end()) {
+      const PicturePiece& r = own->texture->slots_[slot->second].rect;
+      if (r.x1 - r.x0 != t->width() || r.y1 - r.y0 != t->height()) {
         logWrite(kLogWarn, kEngineLogTag, "picture %s: not the size its atlas says, drawn alone",
                  path.c_str());
+        return t;
+      }
+      place(*t, *own, slot->second);
     }
   }
+  // Then the other folders' atlases that hold it too, as far as they have been read (one read
+  // later takes it in then), in the order of their names so that every run draws alike.
+  const std::string prefix = std::to_string(density) + "x/";
+  const size_t first = t->atlasPlaces();
+  for (const auto& [key, atlas] : atlases_) {
+    if (!atlas.texture || &atlas == own || key.compare(0, prefix.size(), prefix)) continue;
+    auto other = atlas.slots.find(path);
+    if (other != atlas.slots.end()) place(*t, atlas, other->second);
+  }
+  std::sort(t->places_.begin() + ptrdiff_t(first), t->places_.end(),
+            [](const Texture::Place& a, const Texture::Place& b) {
+              return a.atlas->name() < b.atlas->name();
+            });
   return t;
 }
 

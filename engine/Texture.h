@@ -75,10 +75,18 @@ class Texture : public RefCounted {
   // atlas's rectangle (`atlasRect`, in the atlas's pixels), through the atlas's one GPU copy.
   // What the picture holds (opacity, pieces) is read once for all its atlas's pictures, when
   // the atlas's pixels arrive.
-  Texture* atlas() const { return atlas_.get(); }
-  PicturePiece atlasRect() const;
-  // A member of an atlas takes what was read of its pixels when the atlas's came in; false
-  // while that is not known.
+  //
+  // A picture drawn beside the pictures of several folders (a button over several screens)
+  // may have a place in each of their atlases as well as in its own folder's, its own first:
+  // each place holds the same pixels, and the renderer draws it from the one its neighbours
+  // in the frame are drawn from, so that it costs no texture of its own.
+  size_t atlasPlaces() const { return places_.size(); }
+  Texture* atlas(size_t place = 0) const {
+    return place < places_.size() ? places_[place].atlas.get() : nullptr;
+  }
+  PicturePiece atlasRect(size_t place = 0) const;
+  // A member of an atlas takes what was read of its pixels when an atlas of its came in;
+  // false while that is not known.
   bool adoptAtlasFacts();
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
   // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it: one pixel
@@ -113,7 +121,7 @@ class Texture : public RefCounted {
   static void examine(const uint8_t* rgba, int width, int height, Facts& out);
   // One picture's place in an atlas, and what was read of it.
   struct Slot {
-    std::string file;  // its file name in the folder ("frame_1.png")
+    std::string path;  // the picture's, as the cache knows it ("buttons/back.png")
     PicturePiece rect;
     Facts facts;
     // Its picture was in place when the atlas was last put together.
@@ -123,7 +131,7 @@ class Texture : public RefCounted {
   void examineSlots();
   // An atlas's pixels: its pictures, each from its own file.
   bool composeAtlas();
-  // A member of the atlas now, at the slot given.
+  // A member of the atlas now, at the slot given (its own folder's atlas first).
   void joinAtlas(Ref<Texture> atlas, size_t slot);
   enum class Source { Given, File, Placeholder, Atlas };
   // What the cache makes: a file's picture of a known size, decoded when first drawn (where
@@ -147,9 +155,12 @@ class Texture : public RefCounted {
   Source source_ = Source::Given;
   bool decodable_ = true;  // false where nothing draws
   Facts facts_;
-  // A picture in an atlas: the atlas and which of its places. An atlas: its places.
-  Ref<Texture> atlas_;
-  size_t slot_ = 0;
+  // A picture in atlases: each atlas and which of its slots. An atlas: its slots.
+  struct Place {
+    Ref<Texture> atlas;
+    size_t slot;
+  };
+  std::vector<Place> places_;
   std::vector<Slot> slots_;
 };
 
@@ -212,12 +223,16 @@ class TextureCache {
   Ref<Texture> load(const std::string& path, int density, Texture* into);
   Ref<Texture> loadAlone(const std::string& path, int density, Texture* into);
   // A folder's atlas at a density, as its index (<d>x/<folder>/atlas.txt) gives it: the
-  // atlas and which place each picture has in it. Null where the folder has none.
+  // atlas and which place each picture has in it, its folder's own and those of other
+  // folders that it holds too. Null where the folder has none.
   struct Atlas {
     Ref<Texture> texture;
-    std::unordered_map<std::string, size_t> slots;  // file name -> slot
+    std::unordered_map<std::string, size_t> slots;  // picture ("menu/start.png") -> slot
   };
   const Atlas* atlasOf(const std::string& folder, int density);
+  // The picture takes its place in the atlas (the slot its index gives it), unless its size
+  // is not the one the index says.
+  static void place(Texture& picture, const Atlas& atlas, size_t slot);
 
   std::unordered_map<std::string, Entry> textures_;
   // By "<d>x/<folder>"; an empty Atlas where the folder has none.

@@ -17,7 +17,8 @@
 // 8. the offline copy: the bytes it holds, and the bytes a turn of the phone moves after the
 //    first visit.
 // `node bench/web/figures.mjs lab heap` takes only the sections named (frames, start,
-// drawing, calls, heap, lab, look, slownet, turn).
+// drawing, calls, heap, lab, look, slownet, turn); `--reps=N` repeats the calls section's
+// runs N times at each canvas instead of 5.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -28,7 +29,11 @@ const ROOT = resolve(import.meta.dirname, '../..');
 const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const pct = (xs, p) => { const s = xs.slice().sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
 const out = {};
-const only = process.argv.slice(2);
+const args = process.argv.slice(2);
+// --reps=N: the calls section's repetitions at each canvas (5 by default).
+const repsArg = args.find((a) => a.startsWith('--reps='));
+const callsReps = repsArg ? Math.max(1, parseInt(repsArg.slice(7), 10) || 5) : 5;
+const only = args.filter((a) => !a.startsWith('--'));
 const wanted = (name) => only.length === 0 || only.includes(name);
 
 const server = await serve(PAGE_DIR);
@@ -147,15 +152,15 @@ if (wanted('drawing')) {
 
 // --- 3b. The egg moment's WebGL calls, against the one-texture floor ---------------------
 // The drawing section's egg moment (19 eggs opening at once) at two canvases, in 5
-// repetitions, each once as the game draws it and once as the reference that draws every
-// picture from one texture (the fewest calls the same quads allow), in alternating order,
-// each in a browser of its own with the display's frame limit off. Counted within the
-// page's frame callbacks: every WebGL call, the drawElements and the bindTexture calls; and
-// the frames a second over the first second of the moment.
+// repetitions (or --reps), each once as the game draws it and once as the reference that
+// draws every picture from one texture (the fewest calls the same quads allow), in
+// alternating order, each in a browser of its own with the display's frame limit off.
+// Counted within the page's frame callbacks: every WebGL call, the drawElements and the
+// bindTexture calls; and the frames a second over the first second of the moment.
 if (wanted('calls')) {
   const reps = [];
   for (const [cw, ch, dpr] of [[540, 960, 1], [432, 768, 2.5]]) {
-    for (let rep = 0; rep < 5; rep++) {
+    for (let rep = 0; rep < callsReps; rep++) {
       const got = {};
       for (const one of rep % 2 === 0 ? [false, true] : [true, false]) {
         const ctx = await phone({ viewport: { width: cw, height: ch }, dpr,

@@ -114,10 +114,12 @@ void Gles2Renderer::begin(Size design, int drawableWidth, int drawableHeight) {
   sceneAdded_ = false;
   fillBackdrop_ = false;
   backdropQuads_ = 0;
+  atlasesDrawn_.clear();
 }
 
 void Gles2Renderer::add(const DrawList& list) {
   if (!ready_) return;
+  noteAtlases(list);
   if (!sceneAdded_) {
     sceneAdded_ = true;
     addScene(list);
@@ -151,6 +153,22 @@ void Gles2Renderer::redraw() {
   if (!ready_) return;
   setUpDrawing();
   draw();
+}
+
+size_t Gles2Renderer::texturesDrawn() const {
+  const std::vector<FrameBatcher::Draw>& draws = batcher_.draws();
+  auto picture = [&](const FrameBatcher::Draw& d) {
+    return d.fill != FrameBatcher::Fill::kColour && d.texture != white_ &&
+           d.texture != backdrop_.texture;
+  };
+  size_t n = 0;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (!picture(draws[i])) continue;
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = draws[j].texture == draws[i].texture;
+    n += seen ? 0 : 1;
+  }
+  return n;
 }
 
 void Gles2Renderer::setViewport(int x, int y, int width, int height) {

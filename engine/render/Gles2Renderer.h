@@ -69,11 +69,20 @@ class Gles2Renderer {
   int drawableWidth() const { return drawableWidth_; }
   // How many of the last frame's scene quads were drawn from the backdrop (see below).
   size_t backdropQuads() const { return backdropQuads_; }
+  // How many of the pictures' textures the last frame's calls drew from (the backdrop, and
+  // what filled it, apart).
+  size_t texturesDrawn() const;
   int drawableHeight() const { return drawableHeight_; }
 
  private:
   FrameBatcher::Sampled nameOf(const Texture* texture);
   FrameBatcher::Sampled ownName(const Texture& texture);  // uploaded if need be
+  // The atlases of the frame's pictures that have one place, so that a picture with several
+  // is drawn from one of those (see Texture::atlasPlaces): noted for each list before it is
+  // named, and forgotten at the next frame.
+  void noteAtlases(const DrawList& list);
+  size_t placeOf(const Texture& picture) const;
+  std::vector<const Texture*> atlasesDrawn_;
   uint32_t upload(Texture& texture);
   void draw();
   void setUpDrawing();

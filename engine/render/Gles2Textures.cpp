@@ -1,5 +1,6 @@
 // The pictures' GPU copies: uploaded at first use, premultiplied, and freed when the picture
 // goes.
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/Log.h"
@@ -93,14 +94,40 @@ FrameBatcher::Sampled Gles2Renderer::nameOf(const Texture* texture) {
   return own;
 }
 
+void Gles2Renderer::noteAtlases(const DrawList& list) {
+  for (const DrawBatch& b : list.batches()) {
+    if (!b.texture || b.texture->atlasPlaces() != 1) continue;
+    const Texture* atlas = b.texture->atlas();
+    if (std::find(atlasesDrawn_.begin(), atlasesDrawn_.end(), atlas) == atlasesDrawn_.end())
+      atlasesDrawn_.push_back(atlas);
+  }
+}
+
+size_t Gles2Renderer::placeOf(const Texture& picture) const {
+  const size_t places = picture.atlasPlaces();
+  if (places < 2) return 0;
+  // The atlas that other pictures of the frame are drawn from, so that it costs no texture
+  // of its own; else one already on the GPU, so that it costs no upload; else its own
+  // folder's.
+  for (size_t i = 0; i < places; ++i) {
+    if (std::find(atlasesDrawn_.begin(), atlasesDrawn_.end(), picture.atlas(i)) !=
+        atlasesDrawn_.end())
+      return i;
+  }
+  for (size_t i = 0; i < places; ++i)
+    if (picture.atlas(i)->gpuHandle != 0) return i;
+  return 0;
+}
+
 FrameBatcher::Sampled Gles2Renderer::ownName(const Texture& picture) {
   const Texture* texture = &picture;
-  if (Texture* atlas = texture->atlas()) {
+  const size_t place = placeOf(picture);
+  if (Texture* atlas = texture->atlas(place)) {
     // Drawn from its atlas's one GPU copy. Uploading the atlas reads what each of its
     // pictures holds; a picture takes that on its first draw.
     const uint32_t name = atlas->gpuHandle ? atlas->gpuHandle : upload(*atlas);
     const_cast<Texture&>(*texture).adoptAtlasFacts();
-    const PicturePiece r = texture->atlasRect();
+    const PicturePiece r = texture->atlasRect(place);
     const float w = float(atlas->width()), h = float(atlas->height());
     return {name, float(r.x0) / w, float(r.y0) / h, float(r.x1 - r.x0) / w, float(r.y1 - r.y0) / h};
   }

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -282,6 +283,44 @@ TEST_P(DrawShortcuts, PicturesDrawnFromTheirAtlasesLookAsEachDrawnFromItsOwnText
     EXPECT_LE(worst, kRounding) << s.name << " at " << w << "x" << h << ": " << how;
     EXPECT_LE(differ, w * h / 100) << s.name << " at " << w << "x" << h << ": " << how;
   }
+}
+
+TEST_P(DrawShortcuts, APictureInSeveralAtlasesIsDrawnFromTheOneItsNeighboursAreDrawnFrom) {
+  // The play flow's pictures (the back button) have a place in each game's atlas as well as in
+  // their own folder's: over a game they cost no texture beyond what the game's own pictures
+  // draw from.
+  const auto [w, h] = GetParam();
+  Target target(w, h);
+  ASSERT_TRUE(target.complete());
+  size_t shared = 0;
+  for (const bench::FrameScenario& s : bench::frameScenarios()) {
+    bench::setUpEngine(1, w, h, true);
+    std::string why;
+    const int window = s.prepare(why);
+    ASSERT_GE(window, 0) << s.name << ": " << why;
+    bench::step(std::min(window / 2, 20));
+    // Every picture drawn (no backdrop, nothing cut away), in the second frame: a picture
+    // found flat on its first draw is drawn as its colour after.
+    draw(renderer, target, w, h, Shortcuts::kExact);
+    draw(renderer, target, w, h, Shortcuts::kExact);
+    DrawList list;
+    buildDrawList(list);
+    std::vector<const Texture*> own;
+    size_t guests = 0;
+    for (const DrawBatch& b : list.batches()) {
+      if (!b.texture) continue;
+      if (b.texture->atlasPlaces() > 1) {
+        ++guests;
+        continue;
+      }
+      const Texture* t = b.texture->atlas() ? b.texture->atlas() : b.texture;
+      if (std::find(own.begin(), own.end(), t) == own.end()) own.push_back(t);
+    }
+    shared += guests > 0 ? 1 : 0;
+    EXPECT_EQ(renderer.texturesDrawn(), own.size()) << s.name << ": " << guests << " shared";
+  }
+  // Every game's moment shows the play flow's back button.
+  EXPECT_GE(shared, 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DrawShortcuts,

@@ -195,4 +195,45 @@ TEST_F(Atlases, APictureThatArrivesAfterItsAtlasWasPutTogetherIsDrawnFromItWhole
   EXPECT_TRUE(logs().empty());
 }
 
+TEST_F(Atlases, APictureAnotherFoldersAtlasHoldsTooHasAPlaceThereWhicheverIsReadFirst) {
+  // guest/ lays out common/back.png beside its own picture (a copy of home.png).
+  fs::create_directories(dir / "1x/guest");
+  fs::copy_file(dir / "1x/common/home.png", dir / "1x/guest/mark.png");
+  std::ofstream(dir / "1x/guest/atlas.txt") << "atlas 200 124\n"
+                                               "picture mark.png 2 2 120 120\n"
+                                               "picture common/back.png 126 2 70 70\n"
+                                               "end 2\n";
+  for (const bool guestFirst : {true, false}) {
+    SCOPED_TRACE(guestFirst ? "guest/ read first" : "common/back.png loaded first");
+    TextureCache cache;
+    cache.setDensity(1);
+    events.clear();
+    Ref<Texture> mark, back;
+    if (guestFirst) mark = cache.addImage("guest/mark.png");
+    back = cache.addImage("common/back.png");
+    if (!guestFirst) mark = cache.addImage("guest/mark.png");
+    ASSERT_EQ(back->atlasPlaces(), 2u);
+    // Its own folder's place first, then the guest's, where its own file is put.
+    EXPECT_EQ(back->atlas(0), cache.addImage("common/home.png")->atlas());
+    Texture& guest = *back->atlas(1);
+    EXPECT_EQ(&guest, mark->atlas());
+    EXPECT_EQ(back->atlasRect(1), (PicturePiece{126, 2, 196, 72, false}));
+    ASSERT_TRUE(guest.ensurePixels());
+    ASSERT_TRUE(back->adoptAtlasFacts());
+    ASSERT_TRUE(back->ensurePixels());
+    for (int y = 0; y < back->height(); ++y)
+      ASSERT_EQ(std::memcmp(at(guest, 126, 2 + y), at(*back, 0, y), size_t(back->width()) * 4), 0)
+          << "row " << y;
+    EXPECT_TRUE(logs().empty());
+  }
+  // At a density whose guest/ has no index, the picture has its own folder's place alone.
+  TextureCache cache;
+  cache.setDensity(1);
+  const Ref<Texture> mark = cache.addImage("guest/mark.png");
+  const Ref<Texture> back = cache.addImage("common/back.png");
+  cache.setDensity(2);
+  EXPECT_EQ(back->atlasPlaces(), 1u);
+  EXPECT_EQ(back->atlas()->width(), 392);
+}
+
 }  // namespace

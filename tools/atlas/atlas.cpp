@@ -9,7 +9,11 @@
 //
 //   atlas 1024 612
 //   picture egg_1.png 2 2 360 450
+//   picture common/back.png 364 2 140 140
 //   end 9
+//
+// A picture from another folder than the index's (one drawn over this folder's pictures, laid
+// out with them so that they draw from one texture) is named by its folder and file name.
 //
 // The engine puts the atlas together from the pictures themselves as it first draws one of
 // them (each is shipped and fetched as it is, in its own smallest form). Each rectangle is
@@ -72,11 +76,20 @@ int main(int argc, char** argv) {
   }
   const char* outIndex = argv[1];
   const int maxSide = std::atoi(argv[2]);
+  const std::string outPath = outIndex;
+  const std::string outDir = outPath.substr(0, outPath.find_last_of('/') + 1);
   std::vector<Picture> pictures;
   for (int i = 3; i < argc; ++i) {
     Picture p;
-    const char* slash = std::strrchr(argv[i], '/');
-    p.file = slash ? slash + 1 : argv[i];
+    const std::string in = argv[i];
+    const size_t slash = in.find_last_of('/');
+    const std::string dir = in.substr(0, slash + 1);
+    p.file = in.substr(slash + 1);
+    if (dir != outDir) {
+      // Its folder's name, the last part of its directory.
+      const size_t folder = dir.find_last_of('/', dir.size() >= 2 ? dir.size() - 2 : 0);
+      p.file = dir.substr(folder == std::string::npos ? 0 : folder + 1) + p.file;
+    }
     int n = 0;
     if (!stbi_info(argv[i], &p.w, &p.h, &n)) {
       std::fprintf(stderr, "atlas: %s: %s\n", argv[i], stbi_failure_reason());
