@@ -74,6 +74,12 @@ bool Runner::openPlatform(const PlatformConfig& config) {
 }
 
 Runner::Launch Runner::launch(StartupEntry entry, JavaEnv* env) {
+  const Launch launched = prepareLaunch(entry, env);
+  if (launched == Launch::Started) finishLaunch();
+  return launched;
+}
+
+Runner::Launch Runner::prepareLaunch(StartupEntry entry, JavaEnv* env) {
   entry(env);
   Application* app = Application::instance();
   if (!app) return Launch::NoApplication;
@@ -85,8 +91,11 @@ Runner::Launch Runner::launch(StartupEntry entry, JavaEnv* env) {
   config.design = setup_.appDesign;
   config.title = setup_.title;
   if (!openPlatform(config)) return Launch::PlatformFailed;
-  app->onLaunchFinished();
   return Launch::Started;
+}
+
+void Runner::finishLaunch() {
+  if (Application* app = Application::instance()) app->onLaunchFinished();
 }
 
 void Runner::relaunch() {

@@ -77,6 +77,11 @@ class Runner {
   // platform's library-load hook would call it, so that the engine links without a game.
   using StartupEntry = void (*)(JavaEnv* env);
   Launch launch(StartupEntry entry, JavaEnv* env);
+  // The same launch in two steps, for a platform that makes itself ready while the first
+  // screen's files are still on their way (the browser): everything up to the platform
+  // opened, then, once the files are in, launch finished.
+  Launch prepareLaunch(StartupEntry entry, JavaEnv* env);
+  void finishLaunch();
   // Opens the platform on the set-up screen without launching an app (benchmarks that draw
   // their own scenes).
   bool openPlatform(const PlatformConfig& config);

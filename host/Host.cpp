@@ -101,6 +101,12 @@ Host::~Host() {
 }
 
 bool Host::launch(const std::string& resourceDir) {
+  if (!prepareLaunch(resourceDir)) return false;
+  finishLaunch();
+  return true;
+}
+
+bool Host::prepareLaunch(const std::string& resourceDir) {
   Runner::Setup s;
   // A window is drawn in: the game gets the portrait stage of the screen asked for.
   const Stage stage = windowed_ ? Stage::of(options_.screenWidth, options_.screenHeight)
@@ -128,7 +134,7 @@ bool Host::launch(const std::string& resourceDir) {
     std::setlocale(LC_NUMERIC, "C");
   }
 
-  switch (runner_.launch(&engineAppMain, env)) {
+  switch (runner_.prepareLaunch(&engineAppMain, env)) {
     case Runner::Launch::Started:
       return true;
     case Runner::Launch::NoApplication:

@@ -55,6 +55,10 @@ class Host {
   // Starts the app; false (with a message on standard error) when it cannot be started.
   // resourceDir holds "res" and "java" unless the options name another resource folder.
   bool launch(const std::string& resourceDir);
+  // The same in two steps (Runner::prepareLaunch): the app's start up to its platform
+  // opened, with the same messages when it cannot be; then launch finished.
+  bool prepareLaunch(const std::string& resourceDir);
+  void finishLaunch() { runner_.finishLaunch(); }
   // What frame() runs: the script (kept by the caller) on fixed frames, or, with none, real
   // time.
   void setScript(const Script* script);

@@ -6,7 +6,8 @@
 // 3. the whole frame with drawing at a 1080 x 1920 canvas: the title and the busiest screen;
 // 4. the wasm heap after a play through all four games in one page;
 // 5. the start on a slow phone: the lab profile (150 ms latency, 1.6 Mbps down, the CPU
-//    slowed 4x), through Chromium's DevTools protocol.
+//    slowed 4x), through Chromium's DevTools protocol, at a 540x960 and a 1080x1920 canvas,
+//    each run against its physical limit (its bytes and its round trips);
 // 6. the look of the smaller pictures: the same screens with the pictures as built and as
 //    the page fetches them, compared level by level (build/tools/pngdiff).
 // 3b. the egg moment's WebGL calls a frame and its frames a second, against the same moment
@@ -255,61 +256,139 @@ if (wanted('heap')) {
 }
 
 // --- 5. The start on a slow phone -------------------------------------------------------
-// The phone's profile with the lab's network and CPU: the title's first frame after the
+// The phone's profile with the lab's network and CPU at two canvases: 540 x 960 (pixel ratio
+// 1: the 1x pictures) and 1080 x 1920 (432 x 768 CSS pixels at 2.5: the 2x pictures), five
+// fresh profiles each, taken in turns. Each run: the title's first frame after the
 // navigation, the bytes that came before it, then Start tapped at once and the choice
 // screen's first frame after the tap. The page marks each moment itself, so the measuring
 // adds no round trips to the figures.
+//
+// Each run is held against its physical limit: the bytes that arrived before the title's
+// first frame at the lab's 200,000 B/s, plus its round trips at the lab's latency. The round
+// trips are the longest chain of requests each of which could only be asked for once an
+// earlier one's answer had come whole: the page itself first, and everything after it. What
+// a request of the start waited on the page says (partyPage.asks: the answers it was asked
+// for after), each checked against the Resource Timing entries (that answer had come whole
+// before the request was asked for); a request the page does not name (the browser's own) is
+// taken to have waited on every answer that had come before it was asked for. Beside it, two
+// readings of the timings alone: every request taken to wait on every answer come before it
+// was asked for (timedRoundTrips), and before it went out (sentRoundTrips: a request held by
+// the browser until a connection was free, six to a host over HTTP/1.1).
 export const LAB = { latencyMs: 150, downBitsPerSecond: 1.6e6, upBitsPerSecond: 750e3, cpuSlowdown: 4 };
+export const LAB_CANVASES = [
+  { canvas: '540x960', viewport: { width: 540, height: 960 }, dpr: 1 },
+  { canvas: '1080x1920', viewport: { width: 432, height: 768 }, dpr: 2.5 },
+];
+// entries: { name, start, end, navigation } with `start` when it was asked for (or sent) and
+// `end` when its answer had come whole; waited(e, p): whether e waited on p's answer (by
+// default, whether p's answer had come before e was asked for). Returns the chain's length
+// and its names.
+export function longestChain(entries, waited = (e, p) => p.end <= e.start) {
+  const order = entries.slice().sort((a, b) => a.start - b.start);
+  const depth = new Map(), before = new Map();
+  for (const e of order) {
+    let best = null;
+    for (const p of order) {
+      if (p === e || !depth.has(p) || !waited(e, p)) continue;
+      if (!best || depth.get(p) > depth.get(best)) best = p;
+    }
+    const nav = order.find((p) => p.navigation);
+    if (!e.navigation && !best && nav && nav !== e) best = nav;
+    depth.set(e, best ? depth.get(best) + 1 : 1);
+    before.set(e, best);
+  }
+  let last = null;
+  for (const e of order) if (!last || depth.get(e) > depth.get(last)) last = e;
+  const chain = [];
+  for (let e = last; e; e = before.get(e)) chain.unshift(e.name);
+  return { length: last ? depth.get(last) : 0, chain };
+}
+export const LAB_BYTES_PER_SECOND = LAB.downBitsPerSecond / 8;
 if (wanted('lab')) {
+  const { loadavg } = await import('node:os');
+  const loadBefore = loadavg();
   const runs = [];
   for (let i = 0; i < 5; i++) {
-    const ctx = await phone();
-    await ctx.addInitScript(() => {
-      window.lab = {};
-      addEventListener('touchstart', () => { lab.tap = lab.tap || performance.now(); }, { capture: true });
-      const log = console.log.bind(console);
-      console.log = (text) => {
-        if (!lab.choice && typeof text === 'string' && text.includes('"screen":"GameScene"')) {
-          lab.choice = performance.now();
-          requestAnimationFrame(() => requestAnimationFrame(() => { lab.choiceShown = performance.now(); }));
+    for (const shape of LAB_CANVASES) {
+      const ctx = await phone({ viewport: shape.viewport, dpr: shape.dpr });
+      await ctx.addInitScript(() => {
+        window.lab = {};
+        addEventListener('touchstart', () => { lab.tap = lab.tap || performance.now(); }, { capture: true });
+        const log = console.log.bind(console);
+        console.log = (text) => {
+          if (!lab.choice && typeof text === 'string' && text.includes('"screen":"GameScene"')) {
+            lab.choice = performance.now();
+            requestAnimationFrame(() => requestAnimationFrame(() => { lab.choiceShown = performance.now(); }));
+          }
+          log(text);
+        };
+      });
+      const page = await ctx.newPage();
+      const g = new Game(page);
+      const cdp = await ctx.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: LAB.latencyMs,
+        downloadThroughput: LAB_BYTES_PER_SECOND, uploadThroughput: LAB.upBitsPerSecond / 8 });
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: LAB.cpuSlowdown });
+      await page.goto(server.url + '?log=1');
+      await page.waitForFunction(() => window.partyPage && partyPage.timing.firstFrame, null, { timeout: 120000, polling: 100 });
+      const title = await page.evaluate(() => {
+        const t = partyPage.timing.firstFrame;
+        const short = (name) => name.replace(location.origin + '/', '/').replace(/\?v=[0-9a-f]+$/, '');
+        const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+          .filter((e) => e.responseEnd <= t)
+          .map((e) => ({ url: e.name, name: short(e.name), navigation: e.entryType === 'navigation',
+                         asked: e.entryType === 'navigation' ? 0 : +e.startTime.toFixed(1),
+                         sent: +(e.requestStart || e.startTime).toFixed(1), firstByte: +e.responseStart.toFixed(1),
+                         end: +e.responseEnd.toFixed(1), bytes: e.transferSize || e.encodedBodySize || 0,
+                         encoding: e.encodedBodySize < e.decodedBodySize ? 'compressed' : 'as is' }));
+        return { firstFrame: t, entries, timing: { ...partyPage.timing }, asks: partyPage.asks() };
+      });
+      const bytes = title.entries.reduce((n, e) => n + e.bytes, 0);
+      const said = new Map(title.asks.map((a) => [a.url, a.waitedOn]));
+      const byUrl = new Map(title.entries.map((e) => [e.url, e]));
+      for (const [url, waits] of said) {
+        for (const w of waits) {
+          const e = byUrl.get(url), p = byUrl.get(w);
+          if (e && (!p || p.end > e.asked)) throw new Error(`${url} is said to wait on ${w}, which had not come`);
         }
-        log(text);
-      };
-    });
-    const page = await ctx.newPage();
-    const g = new Game(page);
-    const cdp = await ctx.newCDPSession(page);
-    await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions', {
-      offline: false, latency: LAB.latencyMs,
-      downloadThroughput: LAB.downBitsPerSecond / 8, uploadThroughput: LAB.upBitsPerSecond / 8 });
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: LAB.cpuSlowdown });
-    await page.goto(server.url + '?log=1');
-    await page.waitForFunction(() => window.partyPage && partyPage.timing.firstFrame, null, { timeout: 120000, polling: 100 });
-    const title = await page.evaluate(() => {
-      const t = partyPage.timing.firstFrame;
-      const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
-      const before = entries.filter((e) => e.responseEnd <= t);
-      return { firstFrame: t, bytes: before.reduce((n, e) => n + (e.transferSize || e.encodedBodySize || 0), 0),
-               files: before.length, wasmIn: (entries.find((e) => e.name.endsWith('.wasm')) || {}).responseEnd,
-               runtime: partyPage.timing.runtime, firstFiles: partyPage.timing.firstFiles,
-               main: partyPage.timing.main, launched: partyPage.timing.launched };
-    });
-    // Start at once: where it is follows from the canvas alone (540 wide, the height of the
-    // canvas's shape), so no round trip to the game stands between the frame and the tap.
-    const c = await page.evaluate(() => ({ w: canvas.width, h: canvas.height, dpr: devicePixelRatio }));
-    const design = { w: 540, h: Math.ceil(c.h / (c.w / 540)) };
-    g.design = design;
-    await g.tap(270, Math.floor(design.h / 3));
-    await page.waitForFunction(() => lab.choiceShown, null, { timeout: 120000, polling: 100 });
-    const choice = await page.evaluate(() => ({ tap: lab.tap, choice: lab.choice, shown: lab.choiceShown }));
-    runs.push({ ...title, tapToChoice: choice.shown - choice.tap, tapAt: choice.tap, errors: g.errors.length });
-    await ctx.closeAll();
+      }
+      const waited = (e, p) => said.has(e.url) ? said.get(e.url).includes(p.url) : p.end <= e.start;
+      const asked = longestChain(title.entries.map((e) => ({ ...e, start: e.asked })), waited);
+      const timed = longestChain(title.entries.map((e) => ({ ...e, start: e.asked })));
+      const sent = longestChain(title.entries.map((e) => ({ ...e, start: e.sent })));
+      const limitMs = bytes / LAB_BYTES_PER_SECOND * 1000 + asked.length * LAB.latencyMs;
+      // Start at once: where it is follows from the canvas alone (540 wide, the height of the
+      // canvas's shape), so no round trip to the game stands between the frame and the tap.
+      const c = await page.evaluate(() => ({ w: canvas.width, h: canvas.height }));
+      g.design = { w: 540, h: Math.ceil(c.h / (c.w / 540)) };
+      await g.tap(270, Math.floor(g.design.h / 3));
+      await page.waitForFunction(() => lab.choiceShown, null, { timeout: 120000, polling: 100 });
+      const choice = await page.evaluate(() => ({ tap: lab.tap, shown: lab.choiceShown }));
+      runs.push({ canvas: shape.canvas, pixels: `${c.w}x${c.h}`, density: (await g.pageState()).density,
+                  firstFrame: +title.firstFrame.toFixed(1), bytes, files: title.entries.length,
+                  roundTrips: asked.length, chain: asked.chain, timedRoundTrips: timed.length, timedChain: timed.chain,
+                  sentRoundTrips: sent.length, sentChain: sent.chain,
+                  limitMs: +limitMs.toFixed(1), ratio: +(title.firstFrame / limitMs).toFixed(3),
+                  lastByte: Math.max(...title.entries.map((e) => e.end)), timing: title.timing, entries: title.entries,
+                  tapToChoice: +(choice.shown - choice.tap).toFixed(1), errors: g.errors.length });
+      await ctx.closeAll();
+    }
   }
-  const m = (k) => median(runs.map((r) => r[k]));
-  out.lab = { profile: LAB, runs, firstFrameMedian: m('firstFrame'), bytesMedian: m('bytes'),
-              tapToChoiceMedian: m('tapToChoice'),
-              budgets: { firstFrameMs: 5000, bytes: 1.0e6, tapToChoiceMs: 3000 } };
+  const summary = {};
+  for (const { canvas } of LAB_CANVASES) {
+    const rs = runs.filter((r) => r.canvas === canvas);
+    const m = (k) => median(rs.map((r) => r[k]));
+    summary[canvas] = { ratioMedian: m('ratio'), ratioMax: Math.max(...rs.map((r) => r.ratio)),
+                        firstFrameMedian: m('firstFrame'), limitMedian: m('limitMs'), bytesMedian: m('bytes'),
+                        roundTrips: [...new Set(rs.map((r) => r.roundTrips))],
+                        timedRoundTrips: [...new Set(rs.map((r) => r.timedRoundTrips))],
+                        sentRoundTrips: [...new Set(rs.map((r) => r.sentRoundTrips))],
+                        tapToChoiceMedian: m('tapToChoice') };
+  }
+  out.lab = { profile: LAB, load: { before: loadBefore, after: loadavg() }, summary, runs,
+              budgets: { ratio: 1.05, firstFrameMs: 5000, bytes: 1.0e6, tapToChoiceMs: 3000 } };
 }
 
 // --- 5b. The title's pictures, from the last one's arrival to the first frame ---------------

@@ -49,6 +49,12 @@ class Gles2Renderer {
   void begin(Size design, int drawableWidth, int drawableHeight);
   void add(const DrawList& list);
   void end();
+  // Uploads a picture now, ahead of its first draw (a platform whose first screen's pictures
+  // arrive one by one makes each ready while the others come). A picture of an atlas is
+  // left to its first draw, which puts the atlas together once.
+  void prepare(Texture& picture) {
+    if (!picture.atlas() && !picture.gpuHandle) upload(picture);
+  }
   // Draws the last frame again from what the GPU still holds: after a buffer swap the back
   // buffer's contents are undefined, and a screenshot needs them.
   void redraw();

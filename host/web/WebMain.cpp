@@ -1,7 +1,9 @@
 // The page's entry: the options come from the page's address (boot.js turns them into
-// arguments), read by the host's one table; the host sets the engine up and launches the
-// app, and the browser calls back once a frame. With a script the frames are fixed steps of
-// 1/60 s, played by the host's script player exactly as headless.
+// arguments), read by the host's one table; the host sets the engine up and opens the
+// platform (main, as soon as the program is in), and launches the app once the first
+// screen's files are in (web_launch); then the browser calls back once a frame. With a
+// script the frames are fixed steps of 1/60 s, played by the host's script player exactly
+// as headless.
 #include <emscripten/emscripten.h>
 #include <unistd.h>
 
@@ -40,6 +42,8 @@ struct WebApp {
   Script script;
   std::optional<Host> host;
   WebPlatform* platform = nullptr;
+  bool scripted = false;
+  bool launched = false;
   bool finished = false;
 };
 
@@ -78,9 +82,10 @@ void frame() {
   if (!going) finish();
 }
 
-// A hidden page gets no frames, so what it must hear (the background) is applied at once.
+// A hidden page gets no frames, so what it must hear (the background) is applied at once;
+// before the launch it waits for the first frame, which hears it first.
 void wake() {
-  if (!gApp || gApp->finished || !gApp->host || gApp->host->scripted()) return;
+  if (!gApp || !gApp->launched || gApp->finished || !gApp->host || gApp->host->scripted()) return;
   if (!gApp->host->runner().pollInput()) finish();
 }
 
@@ -179,15 +184,25 @@ int main(int argc, char** argv) {
 
   // The app's Java part is the page's host here.
   JavaBridge::setCalls(&webJavaCalls());
-  const bool scripted = options.scriptFile.has_value();
+  app.scripted = options.scriptFile.has_value();
   app.host.emplace(std::move(options), std::move(platform), /*windowed=*/true);
-  // The resources are in the page's file system at /res.
-  if (!app.host->launch("")) {
+  // The resources are in the page's file system at /res. What needs none of them (the
+  // WebGL context, its shaders, the engine's set-up) is made now, while they come.
+  if (!app.host->prepareLaunch("")) {
     web_start_failed("start", "the game could not be started");
     return 1;
   }
-  if (scripted) app.host->setScript(&app.script);
-  // Called back at the display's rate; the runner paces the game by the time that passed.
-  app.platform->runFrames(&frame);
   return 0;
+}
+
+// The first screen's files are in (the page's loader calls this once main has returned 0):
+// the app's launch finishes, which builds its first screen, and the frames begin.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_launch() {
+  using namespace engine;
+  if (!gApp || !gApp->host || gApp->launched) return;
+  gApp->launched = true;
+  gApp->host->finishLaunch();
+  if (gApp->scripted) gApp->host->setScript(&gApp->script);
+  // Called back at the display's rate; the runner paces the game by the time that passed.
+  gApp->platform->runFrames(&frame);
 }

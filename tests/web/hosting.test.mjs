@@ -187,12 +187,12 @@ describe('hosting', { concurrency: true }, () => {
         return !!(r.waiting && r.waiting.state === 'installed');
       }), 60000);
 
-      // Only what changed came: the picture, the list of sizes, the loader that names the
-      // list by its hash, the worker.
+      // Only what changed came: the picture, the list of sizes, the page that names the list
+      // by its hash (and carries the title's sizes), the worker.
       const changed = [...now.files].filter(([p, f]) => old.files.get(p)?.hash !== f.hash).map(([p]) => '/' + p);
-      assert.deepEqual(changed.sort(), ['/./', '/boot.js', '/files.json', '/' + TITLE]);
+      assert.deepEqual(changed.sort(), ['/./', '/files.json', '/' + TITLE]);
       const moved = served(server, from);
-      assert.deepEqual(moved.map((r) => r.path).sort(), ['/', '/boot.js', '/files.json', '/' + TITLE, '/sw.js'].sort());
+      assert.deepEqual(moved.map((r) => r.path).sort(), ['/', '/files.json', '/' + TITLE, '/sw.js'].sort());
       const bytes = moved.reduce((n, r) => n + r.bytes, 0);
       console.log(`# update: ${bytes} bytes moved (${moved.map((r) => `${r.path} ${r.bytes}`).join(', ')})`);
 

@@ -55,6 +55,63 @@ describe('loading', { concurrency: false }, () => {
     }
   });
 
+  test('the program and the title\'s pictures are asked for on the page\'s own answer, waiting for no other', async () => {
+    // The list is held back until everything the title needs has been asked for: a page that
+    // waited for it, or for a loader of its own, would ask for nothing more and time out.
+    const listing = JSON.parse(await readFile(join(PAGE_DIR, 'files.json'), 'utf8'));
+    const titleOf = (d) => listing.files.filter((f) => f.group === 0 && f.density === d).map((f) => '/res/' + f.path);
+    const asked = new Set();
+    let release;
+    const held = new Promise((r) => { release = r; });
+    server.delay = (path) => { asked.add(path); return path === '/files.json' ? held : 0; };
+    const ctx = await phone();
+    try {
+      const g = await Game.open(ctx, server.url + '?log=1');
+      const needed = () => ['/partygame.wasm', '/partygame.js', '/files.json'].every((p) => asked.has(p)) &&
+          listing.densities.some((d) => titleOf(d).every((p) => asked.has(p)));
+      await g.until('the program and the title\'s pictures asked for', needed);
+      release();
+      await g.untilScene('HelloWorld');
+      assert.equal(asked.has('/boot.js'), false, 'no loader of its own');
+      // What the page says each of them waited on, besides the page: nothing.
+      const waits = await g.page.evaluate(() => partyPage.asks().filter((a) => a.waitedOn.length).map((a) => a.url));
+      assert.deepEqual(waits, []);
+    } finally {
+      server.delay = () => 0;
+      release();
+      await ctx.closeAll();
+    }
+  });
+
+  test('the engine is set up while the title\'s pictures come, the title built once they are in, and a key before it does nothing', async () => {
+    let release;
+    const held = new Promise((r) => { release = r; });
+    server.delay = (path) => first(path) && path.endsWith('/main.png') ? held : 0;
+    const ctx = await phone();
+    try {
+      const g = await Game.open(ctx, server.url + '?log=1');
+      // main() has set the engine up (its WebGL context, its shaders) with the title's
+      // background still on its way, and launched no app.
+      await g.page.waitForFunction(() => partyPage.timing.prepared);
+      assert.deepEqual(await g.page.evaluate(() => [partyPage.started, partyPage.fileComing(partyPage.density + 'x/main/main.png')]),
+                       [false, true]);
+      assert.deepEqual(g.scenes(), []);
+      // The back key (Escape) while there is no title: the title would end the app on it.
+      await g.page.keyboard.press('Escape');
+      release();
+      await g.untilScene('HelloWorld');
+      // Everything input waits for is in, and the engine has had frames to take a held key.
+      await g.page.waitForFunction(() => partyPage.filesPending() === 0);
+      await g.frames(30);
+      assert.equal((await g.pageState()).ended, false, 'the key before the title ended nothing');
+      assert.deepEqual(g.scenes(), ['HelloWorld']);
+    } finally {
+      server.delay = () => 0;
+      release();
+      await ctx.closeAll();
+    }
+  });
+
   test('the files come one group after the other, and the title music, fetched late, plays from the first touch', async () => {
     const groups = new Map(JSON.parse(await readFile(join(PAGE_DIR, 'files.json'), 'utf8')).files
       .map((f) => ['/res/' + f.path, f.group]));

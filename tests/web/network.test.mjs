@@ -222,19 +222,20 @@ describe('the network', { concurrency: 3 }, () => {
         await g.untilScene('HelloWorld');
         await page.close();
         const of = {};
-        for (const name of ['boot.js', 'partygame.js', 'partygame.wasm', 'files.json']) {
+        for (const name of ['partygame.js', 'partygame.wasm', 'files.json']) {
           of[name] = urls.filter((u) => u.pathname === '/' + name).map((u) => u.searchParams.get('v'));
           assert.deepEqual(of[name], [sha(join(site, name))], name);
         }
+        // The loader is the page's own: no file of its own to pair with another build's.
+        assert.deepEqual(urls.filter((u) => u.pathname === '/boot.js'), []);
         return of;
       };
       const before = await asked();
-      // A new build of the script alone: its name and the loader's change, the program's not.
+      // A new build of the script alone: its name changes (in the page), the program's not.
       appendFileSync(join(site, 'partygame.js'), '\n// the next build\n');
       execFileSync('python3', [MAKE_PAGE, '--stamp', site], { stdio: 'ignore' });
       const after = await asked();
       assert.notDeepEqual(after['partygame.js'], before['partygame.js']);
-      assert.notDeepEqual(after['boot.js'], before['boot.js']);
       assert.deepEqual(after['partygame.wasm'], before['partygame.wasm']);
     } finally {
       await ctx.closeAll();

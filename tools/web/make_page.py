@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Puts the browser build together in one folder that any static server can serve:
 
-  index.html, boot.js        the page and its loader (from page/), named as the game says
+  index.html                 the page, with its first act (page/first.js: BUILD, and the
+                             program asked for at once) and its loader (page/boot.js)
+                             written into it, named as the game says
   decoder.js                 the loader's picture decoder, a worker (from page/)
   partygame.js, .wasm        the game, as emscripten linked it
   res/...                    the pictures and sounds of the native build (the pictures at
@@ -211,17 +213,38 @@ def short_hash(path):
 
 
 # The files the page asks for under their content's hash ("partygame.wasm?v=HASH"): the
-# page's script, the game's script and program, the list, the picture decoder. Whatever a
-# host or a proxy caches, a script of one build is never run beside a program or a list of
-# another.
+# game's script and program, the list, the picture decoder. Whatever a host or a proxy
+# caches, a script of one build is never run beside a program or a list of another. The page
+# itself, which names them, is revalidated at every launch.
 BUILD_LINE = re.compile(r"const BUILD = (__BUILD__|\{.*\});")
-BOOT_TAG = re.compile(r'src="boot\.js(\?v=[0-9a-f]*)?"')
+# The page's scripts, written into it: each would be a round trip of its own.
+INLINE = ("first.js", "boot.js")
+# What of the list travels in the page: all the loader needs before it can ask for the
+# first group's files (the title's pictures), so that it asks for them at once.
+FIRST_KEYS = ("densities", "groups", "inputWaitsFor", "java", "stage")
+
+
+def inline_scripts(page):
+    """The page with its scripts (INLINE, from page/) written into it in place of their
+    <script src>: the page's own answer is then all they wait for."""
+    for name in INLINE:
+        tag = f'<script src="{name}"></script>'
+        if page.count(tag) != 1:
+            sys.exit(f"make_page: the page has no one {tag}")
+        with open(os.path.join(HERE, "page", name)) as f:
+            code = f.read()
+        if "</script" in code.lower():
+            sys.exit(f"make_page: {name} holds '</script', which would end it inside the page")
+        page = page.replace(tag, "<script>\n" + code + "</script>")
+    return page
 
 
 def name_versions(out, listing):
-    """Writes the hashed names into boot.js (BUILD: each file's address and size, and the
-    bytes of the title's files at each density, for the bar before the list is in) and
-    boot.js's own into index.html. Returns {path: the address it is asked for under}."""
+    """Writes BUILD into the page's first act: the hashed names and sizes of the script,
+    the program and the list (and the bytes a compressing host sends of the script and the
+    program: `sent`), and what the loader needs of the list to ask for the title's pictures
+    (FIRST_KEYS, and the first group's files with their sizes at each density). Returns
+    {path: the address it is asked for under}."""
     names = {}
     build = {}
     for key, name in (("js", "partygame.js"), ("wasm", "partygame.wasm"), ("list", "files.json"),
@@ -229,26 +252,22 @@ def name_versions(out, listing):
         path = os.path.join(out, name)
         names[name] = f"{name}?v={short_hash(path)}"
         build[key] = {"url": names[name], "size": os.path.getsize(path)}
-    build["title"] = {}
-    for d in listing["densities"]:
-        build["title"][str(d)] = sum(e["size"] for e in listing["files"]
-                                     if e["group"] == 0 and e["density"] in (0, d))
-    boot = os.path.join(out, "boot.js")
-    with open(boot) as f:
-        text = f.read()
-    if not BUILD_LINE.search(text):
-        sys.exit(f"make_page: {boot} has no 'const BUILD = __BUILD__;'")
-    text = BUILD_LINE.sub(lambda _: "const BUILD = " + json.dumps(build) + ";", text, count=1)
-    with open(boot, "w") as f:
-        f.write(text)
-    names["boot.js"] = f"boot.js?v={short_hash(boot)}"
+        if key in ("js", "wasm"):
+            with open(path, "rb") as f:
+                build[key]["sent"] = len(brotli(f.read()))
+    build["first"] = {k: listing[k] for k in FIRST_KEYS if k in listing}
+    build["first"]["files"] = [e for e in listing["files"] if e["group"] == 0]
     index = os.path.join(out, "index.html")
     with open(index) as f:
         page = f.read()
-    if not BOOT_TAG.search(page):
-        sys.exit(f'make_page: {index} has no <script src="boot.js">')
+    if not BUILD_LINE.search(page):
+        sys.exit(f"make_page: {index} has no 'const BUILD = __BUILD__;' (its loader, page/boot.js)")
+    # Inside a <script>, no "</script" or "<!--" may appear: every "<" of the JSON (only ever
+    # in its strings) is written as its escape.
+    text = json.dumps(build, separators=(",", ":")).replace("<", "\\u003c")
+    page = BUILD_LINE.sub(lambda _: "const BUILD = " + text + ";", page, count=1)
     with open(index, "w") as f:
-        f.write(BOOT_TAG.sub(f'src="{names["boot.js"]}"', page, count=1))
+        f.write(page)
     return names
 
 
@@ -305,6 +324,13 @@ COMPRESS_GAIN = 0.1
 BROTLI = ("brotli", "--quality=11", "--lgwin=24", "--stdout", "-")
 
 
+def brotli(data):
+    try:
+        return subprocess.run(BROTLI, input=data, capture_output=True, check=True).stdout
+    except FileNotFoundError:
+        sys.exit("make_page: brotli is missing (Debian's package brotli)")
+
+
 def compressed_copy(path):
     suffix = next((c for c in COPIES if path.endswith(c)), None)
     return suffix is not None and os.path.isfile(path[:-len(suffix)])
@@ -329,10 +355,7 @@ def compress(out):
         gz = gzip.compress(data, compresslevel=9, mtime=0)
         if len(gz) > len(data) * (1 - COMPRESS_GAIN):
             return None
-        try:
-            br = subprocess.run(BROTLI, input=data, capture_output=True, check=True).stdout
-        except FileNotFoundError:
-            sys.exit("make_page: brotli is missing (Debian's package brotli)")
+        br = brotli(data)
         for suffix, body in ((".gz", gz), (".br", br)):
             with open(path + suffix, "wb") as f:
                 f.write(body)
@@ -373,10 +396,9 @@ def main():
         shutil.rmtree(out)
     os.makedirs(out)
 
-    for f in ("boot.js", "decoder.js"):
-        copy(os.path.join(HERE, "page", f), os.path.join(out, f))
+    copy(os.path.join(HERE, "page", "decoder.js"), os.path.join(out, "decoder.js"))
     with open(os.path.join(HERE, "page", "index.html")) as f:
-        page = f.read()
+        page = inline_scripts(f.read())
     for key, value in (("__NAME__", game["name"]), ("__SHORT_NAME__", game["shortName"]),
                        ("__PAGE_DESCRIPTION__", game["pageDescription"]),
                        ("__THEME_COLOUR__", game["themeColour"])):

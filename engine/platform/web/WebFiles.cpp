@@ -42,6 +42,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_files_init() {
   engine::Texture::setDecodedSource(&decodedByPage);
 }
 
+// A picture of the title ("main/main.png", at the density the page fetched) is in before the
+// app is launched: it is made ready for drawing while the others still come.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_prepare_picture(const char* path, int density) {
+  if (engine::WebPlatform* p = engine::WebPlatform::running()) p->preparePicture(path, density);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void web_file_arrived(const char* path) {
   engine::AudioEngine::instance().fileArrived(path);
   // Input held back for the files may now be taken, by a frame.

@@ -13,6 +13,7 @@
 #include "engine/JavaBridge.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "engine/Texture.h"
 #include "engine/render/AdBanner.h"
 #include "engine/render/Gles2Renderer.h"
 
@@ -64,6 +65,7 @@ class WebPlatformImpl : public WebPlatform {
   void runFrames(Frame frame) override;
   void endFrames() override;
   void paceNextFrame(bool skipped, bool quiet) override;
+  void preparePicture(const std::string& path, int density) override;
   void wakeFrames() override;
   bool asleep() const override { return pace_ == Pace::Asleep; }
   bool takeWoken() override {
@@ -84,6 +86,9 @@ class WebPlatformImpl : public WebPlatform {
   enum class Pace { Display, Timer, Asleep, Ended };
   void setPace(Pace pace);
   Pace pace_ = Pace::Display;
+  // The frames have begun: before, the page shows no game, and a touch, a click or the back
+  // key made then is on nothing of it (the page going away or coming back is kept).
+  bool running_ = false;
   int stillFrames_ = 0;  // left out in a row
   bool woken_ = false;
 
@@ -126,6 +131,10 @@ bool WebPlatformImpl::open(const PlatformConfig& config) {
   attrs.premultipliedAlpha = EM_TRUE;
   attrs.majorVersion = 1;
   attrs.minorVersion = 0;
+  // The renderer draws with WebGL 1 alone: enabling every extension the browser has (the
+  // default) costs the start tens of milliseconds on a slow phone. One that is needed is
+  // enabled by name (emscripten_webgl_enable_extension).
+  attrs.enableExtensionsByDefault = EM_FALSE;
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
   if (context_ <= 0) {
     logWrite(kLogError, kTag, "no WebGL context (error %d)", int(context_));
@@ -208,7 +217,8 @@ void WebPlatformImpl::push(InputEvent::Type type, int id, Vec2 at) {
 
 void WebPlatformImpl::runFrames(Frame frame) {
   pace_ = Pace::Display;
-  emscripten_set_main_loop(frame, 0, 1);
+  running_ = true;
+  emscripten_set_main_loop(frame, 0, 0);
 }
 
 void WebPlatformImpl::endFrames() {
@@ -247,6 +257,16 @@ void WebPlatformImpl::paceNextFrame(bool skipped, bool quiet) {
     setPace(quiet && queue_.empty() && !pending_ ? Pace::Asleep : Pace::Timer);
 }
 
+void WebPlatformImpl::preparePicture(const std::string& path, int density) {
+  if (!context_ || contextLost_ || running_) return;
+  TextureCache& cache = SceneManager::instance().textureCache();
+  // The app lays its design size on the view only as it launches, so the scene manager
+  // could not choose the density yet: the page's choice is the same rule's (web_density_for).
+  cache.setDensity(density);
+  Ref<Texture> picture = cache.addImage(path);
+  if (!picture->isPlaceholder()) renderer_.prepare(*picture);
+}
+
 void WebPlatformImpl::wakeFrames() {
   stillFrames_ = 0;
   setPace(Pace::Display);
@@ -270,7 +290,7 @@ EM_BOOL WebPlatformImpl::onTouch(int type, const EmscriptenTouchEvent* e, void* 
     const int id = int(t.identifier);
     switch (type) {
       case EMSCRIPTEN_EVENT_TOUCHSTART:
-        if (!box.contains(px, py)) break;
+        if (!p.running_ || !box.contains(px, py)) break;
         p.setDown(id, true);
         p.push(Type::TouchDown, id, box.toDesign(px, py));
         break;
@@ -306,7 +326,7 @@ EM_BOOL WebPlatformImpl::onMouse(int type, const EmscriptenMouseEvent* e, void* 
   using Type = InputEvent::Type;
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (!box.contains(px, py)) return EM_FALSE;
+      if (!p.running_ || !box.contains(px, py)) return EM_FALSE;
       p.mouseDown_ = true;
       p.push(Type::TouchDown, 0, box.toDesign(px, py));
       return EM_TRUE;
@@ -326,8 +346,9 @@ EM_BOOL WebPlatformImpl::onMouse(int type, const EmscriptenMouseEvent* e, void* 
 EM_BOOL WebPlatformImpl::onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
   // Android reports its back key when it is let go of; Escape does the same here. The
   // browser's own back button and gesture come through the page's history (WebMain).
-  if (std::strcmp(e->key, "Escape") != 0) return EM_FALSE;
-  static_cast<WebPlatformImpl*>(self)->push(InputEvent::Type::Back, 0, {});
+  auto& p = *static_cast<WebPlatformImpl*>(self);
+  if (!p.running_ || std::strcmp(e->key, "Escape") != 0) return EM_FALSE;
+  p.push(InputEvent::Type::Back, 0, {});
   return EM_TRUE;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/Platform.h"
 
@@ -24,8 +25,8 @@ class WebPlatform : public Platform {
   // The canvas's size in device pixels (CSS size x devicePixelRatio), read anew.
   virtual void canvasPixels(int& width, int& height) = 0;
 
-  // The page's frames: the browser calls `frame` back from now on (this call does not
-  // return: the page's script goes on from its events), until endFrames.
+  // The page's frames: the browser calls `frame` back from now on, until endFrames. Input
+  // that begins before (a touch, a click, the back key) is not taken: no game was shown.
   using Frame = void (*)();
   virtual void runFrames(Frame frame) = 0;
   virtual void endFrames() = 0;
@@ -36,6 +37,10 @@ class WebPlatform : public Platform {
   // event wakes it: input, the page shown or hidden, a resize, a file arriving, a restored
   // context, the back button.
   virtual void paceNextFrame(bool skipped, bool quiet) = 0;
+  // A picture of the first screen is in before the frames begin: its texture is made at the
+  // density given (the one the page fetched, by the engine's own rule) and uploaded now, so
+  // that the first frame has only its drawing to do. Once the frames run, it does nothing.
+  virtual void preparePicture(const std::string& path, int density) = 0;
   // Frames from the display's callback again at once (an event the game must see).
   virtual void wakeFrames() = 0;
   // No frame is asked for until an event (the game is quiet and its screen still).

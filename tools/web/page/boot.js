@@ -174,8 +174,11 @@
 
   // One try: `use` is given the body as a stream that counts the file's bytes as they come.
   async function tryOnce(item, use) {
-    const control = new AbortController();
-    const begun = performance.now();
+    // The first try at a file the page's first act asked for is that answer.
+    const early = ASKED[item.url];
+    delete ASKED[item.url];
+    const control = early ? early.control : new AbortController();
+    const begun = early ? early.begun : performance.now();
     let last = begun, why = '';
     const limit = NET.firstByte + item.size * 1000 / NET.bytesPerSecond;
     const watch = setInterval(() => {
@@ -185,7 +188,7 @@
       if (why) control.abort();
     }, Math.min(250, NET.stall / 4));
     try {
-      const r = await fetch(item.url, {signal: control.signal, credentials: 'same-origin'});
+      const r = await (early ? early.response : fetch(item.url, {signal: control.signal, credentials: 'same-origin'}));
       if (!r.ok) throw new Missing('answered HTTP ' + r.status);
       last = performance.now();
       const counted = r.body.pipeThrough(new TransformStream({
@@ -294,16 +297,26 @@
   // The files come in groups, one group after the other (files.json says which): the title's
   // pictures before the title is shown, then what the screens after it need, sounds late.
   // Input waits only for the groups that the running screen's next screens need.
-  // The script, the wasm and the list are asked for under their content's hash (BUILD,
-  // written in by make_page.py), so that no cache on the way pairs files of two builds.
-  const BUILD = __BUILD__;
+  // The script, the wasm and the list are asked for under their content's hash (BUILD, in
+  // the page's first act, page/first.js), so that no cache on the way pairs files of two
+  // builds; that act has asked for them already (ASKED: url -> the answer to come).
+  const {build: BUILD, asked: ASKED} = window.partyFirst;
   const item = (url, size, part, file) => ({url, size, part, file, got: 0, failed: false});
   const program = {
-    js: item(BUILD.js.url, BUILD.js.size, 'file partygame.js'),
-    wasm: item(BUILD.wasm.url, BUILD.wasm.size, 'file partygame.wasm'),
-    list: item(BUILD.list.url, BUILD.list.size, 'list of files (files.json)'),
+    js: {...item(BUILD.js.url, BUILD.js.size, 'file partygame.js'), sent: BUILD.js.sent, waitedOn: []},
+    wasm: {...item(BUILD.wasm.url, BUILD.wasm.size, 'file partygame.wasm'), sent: BUILD.wasm.sent, waitedOn: []},
+    list: {...item(BUILD.list.url, BUILD.list.size, 'list of files (files.json)'), waitedOn: []},
+  };
+  // What each request of the start was asked for after, besides the page itself: the
+  // answers (whole) it waited on, by address. For the figures (bench/web/figures.mjs), which
+  // count the start's round trips by them; a file not named here is read from its timing.
+  page.asks = () => {
+    const whole = (url) => new URL(url, location.href).href;
+    const all = [...Object.values(program), ...loading.items.values()].filter((it) => it.waitedOn);
+    return all.map((it) => ({url: whole(it.url), waitedOn: it.waitedOn.map(whole)}));
   };
   let waitingForFiles = false, slow = false;
+  let programWatch = null;  // while the title's pictures wait for what comes before them (below)
   const fetched = [];  // [path, bytes] waiting for the file system
   let fsReady = false;
   const loading = {
@@ -341,9 +354,6 @@
     const items = loadingFirst ?
         [program.js, program.wasm, program.list, ...loading.files.filter((f) => f.group === 0).map((f) => loading.items.get(f.path))] :
         filesAwaited().map((f) => loading.items.get(f.path));
-    // Until the list is in, the title's files are counted by the size the build gave them, at
-    // the density of the most: the bar may jump ahead once the list is in, never back.
-    if (loadingFirst && !loading.files.length) items.push({size: Math.max(...Object.values(BUILD.title)), got: 0});
     let done = 0, total = 0;
     for (const it of items) {
       if (!it) continue;
@@ -365,6 +375,7 @@
   let redraw = 0;
   function moved() {
     if (!redraw) redraw = requestAnimationFrame(() => { redraw = 0; showProgress(); });
+    if (programWatch) programWatch();
   }
   // A first screen that takes longer than half a second shows a plain bar (the moment is
   // kept for the tests, which wait for it before they look for the bar); its words follow,
@@ -564,17 +575,21 @@
     it.fetched = Promise.race([storedNow, it.settled]);
     return it.settled;
   }
-  // A few at a time, in the group's order; in once every one of them is.
-  async function fetchGroup(files) {
+  // A few at a time, in the group's order; or all together (the title's few files, asked
+  // for beside the program so that none waits for another's answer); in once every one of
+  // them is. `waitedOn`: the answers these files were asked for after (page.asks).
+  async function fetchGroup(files, {together = false, waitedOn = null} = {}) {
     const queue = files.slice();
     const lane = async () => {
       while (queue.length) {
         const file = queue.shift();
         fetchFile(file);
-        await loading.items.get(file.path).fetched;
+        const it = loading.items.get(file.path);
+        if (waitedOn && it && !it.waitedOn) it.waitedOn = waitedOn;
+        await it.fetched;
       }
     };
-    await Promise.all(Array.from({length: Math.min(NET.parallel, queue.length)}, lane));
+    await Promise.all(Array.from({length: together ? queue.length : Math.min(NET.parallel, queue.length)}, lane));
     await Promise.all(files.map((f) => loading.items.get(f.path).settled));
   }
 
@@ -619,6 +634,9 @@
     });
   });
 
+  // The rest of the list (files.json: every file of the game, with its group) comes beside
+  // the first screen's files; the game is launched once it is in too, so that a list that
+  // cannot come stops the start as before.
   const list = reliably(program.list, (stream) => new Response(stream).text().then((text) => {
     let l;
     try {
@@ -648,9 +666,9 @@
 
   // The engine says which density it wants (web_density_for) only once the module is in; the
   // title's pictures are asked for beside the module, at the density the engine's own
-  // stage-and-density rule gives for the game's design width (files.json's stage: the rule
+  // stage-and-density rule gives for the game's design width (the page's stage: the rule
   // alone, a module of a few hundred bytes compiled at once), and asked for again should the
-  // engine want another. A list without the rule gets the least density first.
+  // engine want another. A page without the rule gets the least density first.
   const offeredMask = (densities) => densities.reduce((m, d) => m | (1 << (d - 1)), 0);
   function densityGuess(stage, densities) {
     const offered = offeredMask(densities);
@@ -661,7 +679,7 @@
       if (rule._initialize) rule._initialize();
       return (w, h) => rule.stage_density(w, h, stage.designWidth, offered);
     } catch (e) {
-      console.warn('W/web: no stage rule in files.json (' + e + ')');
+      console.warn('W/web: no stage rule in the page (' + e + ')');
       return () => densities[0];
     }
   }
@@ -688,38 +706,129 @@
     return densities.filter((d) => d <= most);
   }
 
-  list.then(({densities, files, groups, inputWaitsFor, java, stage}) => {
-    page.javaMethods = Array.isArray(java) ? java : [];
-    page.densityGuess = densityGuess(stage, densities);
-    const [w, h] = screenPixels();
-    const guess = page.densityGuess(w, h);
-    let ofGroup = filesOf(files, guess, groups, inputWaitsFor);
-    let firstIn = fetchGroup(ofGroup(0));
-    return moduleReady.then(() => {
-      // The pictures are of the density the engine asks for; the sounds are every device's.
-      const offered = offeredMask(densities);
-      page.density = Module._web_density_for(w, h, offered);
-      page.densitiesKept = densitiesKept(densities, offered);
-      Module.FS.mkdirTree('/res/' + page.density + 'x');
-      Module._web_files_init();
-      if (page.density !== guess) {
-        keepDecoded((path) => path.startsWith(page.density + 'x/'));
-        ofGroup = filesOf(files, page.density, groups, inputWaitsFor);
-        firstIn = fetchGroup(ofGroup(0));
+  // ---- The start ---------------------------------------------------------------------------
+  // What the title needs before its pictures can be asked for travels in the page
+  // (BUILD.first, written in by make_page.py: the densities, the stage rule, which screens
+  // wait for which groups, the Java methods, and the first group's files with their sizes at
+  // each density), so the page's own answer is all it waits for: the program, its script,
+  // the list and the title's pictures are asked for at once, the title's all together. The
+  // engine is started as soon as the program is compiled and its runtime up (main: the WebGL
+  // context, its shaders, the engine's set-up), while the pictures still come; its app is
+  // launched, which builds and draws the title, once they are in.
+  //
+  // On a network the browser says is slow (navigator.connection), the title's largest
+  // picture is asked for beside the program and the others once both are due in within a
+  // round trip (their first bytes come as the last of those do), so that what comes last is
+  // little: the engine is made ready, and the largest picture with it, while the others
+  // come, rather than after the last of them. Where the browser says nothing, or the program
+  // comes within the round trip anyway, they are all asked for at once.
+  const largestFirst = (files) => files.reduce((a, f) => !a || f.size > a.size ? f : a, null);
+  const nearlyIn = (pieces) => new Promise((resolve) => {
+    const c = navigator.connection;
+    const bytesPerMs = c && c.downlink > 0 ? c.downlink * 125 : 0;  // from Mbit/s
+    const rtt = c && c.rtt > 0 ? c.rtt : 0;
+    const seen = new Map(pieces.map((it) => [it, []]));  // [when, bytes in] over the last round trip
+    // The longest any piece still takes at the pace it comes now (before its first bytes,
+    // as the browser says the network goes).
+    const due = () => {
+      const now = performance.now();
+      let ms = 0;
+      for (const it of pieces) {
+        const left = it.size - Math.min(it.size, it.got);
+        if (!left) continue;
+        const h = seen.get(it);
+        h.push([now, it.got]);
+        while (h.length > 2 && now - h[0][0] > rtt) h.shift();
+        const [t0, got0] = h[0];
+        const pace = now > t0 && it.got > got0 ? (it.got - got0) / (now - t0) : 0;
+        ms = Math.max(ms, pace ? left / pace : (it.sent || it.size) * left / it.size / bytesPerMs);
       }
-      firstIn.then(() => { page.timing.firstFiles = performance.now(); });
-      return Promise.all([firstIn, scriptText]).then(([, text]) => start(text)).then(async () => {
-        for (let g = 1; g <= loading.lastGroup; g++) await fetchGroup(ofGroup(g));
-        decoding.last = true;
-        decodeWaiting();
-        page.filesPending();
-        showProgress();
-        keepOffline();
-      });
-    });
-  }).catch((e) => fail(GAME_STOPPED, RELOAD, e));
+      return ms;
+    };
+    const near = () => !bytesPerMs || !rtt || due() <= rtt;
+    if (near()) { resolve(); return; }
+    programWatch = () => { if (near()) { programWatch = null; resolve(); } };
+  });
+  // A file that cannot come is said where the start waits for it, below.
+  let firstAsked = null;  // settled once the title's pictures have all been asked for
+  function askFirstGroup(waitedOn) {
+    const largest = largestFirst(ofGroup(0));
+    if (largest) fetchGroup([largest], {waitedOn}).catch(() => {});
+    const it = largest && loading.items.get(largest.path);
+    firstAsked = nearlyIn(it ? [program.wasm, program.js, it] : [program.wasm, program.js])
+        .then(() => { fetchGroup(ofGroup(0), {together: true, waitedOn}).catch(() => {}); });
+  }
+  const first = BUILD.first;
+  page.javaMethods = Array.isArray(first.java) ? first.java : [];
+  page.densityGuess = densityGuess(first.stage, first.densities);
+  let listed = first.files;  // the whole list's files once it is in
+  let density = page.densityGuess(...screenPixels());
+  let ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
+  // The title's pictures wait for no other answer: while the program's is still coming.
+  askFirstGroup([]);
+  list.then((l) => {
+    listed = l.files;
+    ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
+  }, () => {});
 
-  function start(text) {
+  const prepared = Promise.all([moduleReady, scriptText]).then(([, text]) => {
+    // The pictures are of the density the engine asks for; the sounds are every device's.
+    const [w, h] = screenPixels();
+    const offered = offeredMask(first.densities);
+    page.density = Module._web_density_for(w, h, offered);
+    page.densitiesKept = densitiesKept(first.densities, offered);
+    Module.FS.mkdirTree('/res/' + page.density + 'x');
+    Module._web_files_init();
+    if (page.density !== density) {
+      density = page.density;
+      keepDecoded((path) => path.startsWith(page.density + 'x/'));
+      ofGroup = filesOf(listed, density, first.groups, first.inputWaitsFor);
+      askFirstGroup([program.wasm.url, program.js.url]);
+    }
+    return prepare(text);
+  });
+  (async () => {
+    if (!await prepared) return;
+    if (!scripted) prepareAhead();
+    await list;
+    // The first group as the whole list has it (a script's: every file), once the title's
+    // pictures have been asked for in their own time; what is on its way already is not
+    // asked for again.
+    await firstAsked;
+    await fetchGroup(ofGroup(0));
+    page.timing.firstFiles = performance.now();
+    await launch();
+    for (let g = 1; g <= loading.lastGroup; g++) await fetchGroup(ofGroup(g));
+    decoding.last = true;
+    decodeWaiting();
+    page.filesPending();
+    showProgress();
+    keepOffline();
+  })().catch((e) => fail(GAME_STOPPED, RELOAD, e));
+
+  // Until the launch, each of the title's pictures is made ready for drawing as it comes in
+  // (web_prepare_picture: its texture made and uploaded), so that the title's first frame
+  // has only its own drawing to do; what has not been asked for yet is waited for, not asked
+  // for. A script's run waits for every file and makes nothing ahead, as on every platform.
+  function prepareAhead() {
+    const ahead = () => {
+      for (const f of ofGroup(0)) {
+        const it = loading.items.get(f.path);
+        if (!f.path.endsWith('.png') || !it || it.preparing) continue;
+        it.preparing = true;
+        it.settled.then(() => {
+          if (page.started || loading.state.get(f.path) !== 'in') return;
+          Module.ccall('web_prepare_picture', null, ['string', 'number'], [f.path.replace(/^\d+x\//, ''), page.density]);
+        }).catch(() => {});
+      }
+    };
+    ahead();
+    firstAsked.then(ahead);
+  }
+
+  // The engine made ready: true once main has set it up (false when it cannot start, which it
+  // has said).
+  function prepare(text) {
     const args = [];
     for (const name of ['seed', 'screen']) {
       if (params.has(name)) args.push('--' + name, params.get(name));
@@ -727,22 +836,33 @@
     if (params.get('log') === '1') args.push('--log');
     if (params.get('draw') === 'all') args.push('--draw-all');
     if (scripted) {
-      if (text === null) { page.done = {ended: false, error: true}; return Promise.resolve(); }
+      if (text === null) { page.done = {ended: false, error: true}; return false; }
       Module.FS.writeFile('/script.txt', text);
       args.push('--script', '/script.txt');
-    } else {
-      trapBack();
     }
+    page.timing.main = performance.now();
+    const status = Module.callMain(args);
+    page.timing.prepared = performance.now();
+    return status === 0;
+  }
+
+  function launch() {
+    if (!scripted) trapBack();
     page.started = true;
     showProgress();
-    page.timing.main = performance.now();
-    Module.callMain(args);
+    Module._web_launch();
     page.timing.launched = performance.now();
     // The first frame is drawn in the first callback; it is on the screen by the next.
     return new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(() => {
       page.timing.firstFrame = performance.now();
+      linkHead();
       shown();
     })));
+  }
+  // The manifest and the icons, linked once the title is shown (index.html's #links).
+  function linkHead() {
+    const links = document.getElementById('links');
+    if (links) document.head.appendChild(links.content);
   }
 
   // ---- Held sideways --------------------------------------------------------------------
