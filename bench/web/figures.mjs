@@ -418,7 +418,7 @@ if (wanted('decode')) {
       runs.push(await page.evaluate(() => {
         const t = partyPage.timing;
         const pictures = performance.getEntriesByType('resource')
-            .filter((e) => /\/res\/.*\.png$/.test(e.name) && e.responseEnd <= t.main);
+            .filter((e) => /\/res\/.*\.png$/.test(e.name) && e.responseEnd <= t.launched);
         const lastPicture = Math.max(...pictures.map((e) => e.responseEnd));
         return { canvas: [canvas.width, canvas.height], density: partyPage.density, pictures: pictures.length,
                  lastPicture, main: t.main, launched: t.launched, firstFrame: t.firstFrame,
