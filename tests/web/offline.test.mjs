@@ -46,7 +46,9 @@ test('installable, and a second visit plays the title and a game with the networ
     const again = new Game(first.page);
     await first.page.reload();
     await again.untilScene('HelloWorld');
-    // The picture decoder is part of the copy: the title's pictures came from it.
+    // The picture decoder is part of the copy: the title's pictures came from it (the
+    // atlas's pictures are taken when it is first drawn).
+    await again.page.waitForFunction(() => partyPage.timing.firstFrame);
     const decoded = await again.page.evaluate(() => partyPage.decoded);
     assert.ok(decoded.given >= 5 && decoded.byEngine === 0, JSON.stringify(decoded));
     await toTheGame(again, GAMES.radish.card, 0, 0);  // OK with no items: the game still runs
