@@ -312,7 +312,9 @@
   // count the start's round trips by them; a file not named here is read from its timing.
   page.asks = () => {
     const whole = (url) => new URL(url, location.href).href;
-    const all = [...Object.values(program), ...loading.items.values()].filter((it) => it.waitedOn);
+    // The picture decoder's script is asked for as the loader runs, on the page alone.
+    const decoder = decoding.worker ? [{url: BUILD.decoder.url, waitedOn: []}] : [];
+    const all = [...Object.values(program), ...decoder, ...loading.items.values()].filter((it) => it.waitedOn);
     return all.map((it) => ({url: whole(it.url), waitedOn: it.waitedOn.map(whole)}));
   };
   let waitingForFiles = false, slow = false;
