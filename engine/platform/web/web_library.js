@@ -24,7 +24,10 @@ mergeInto(LibraryManager.library, {
       if (engineAudio.context) return engineAudio.context;
       var Ctor = window.AudioContext || window.webkitAudioContext;
       if (!Ctor) return null;
-      engineAudio.context = new Ctor();
+      // The page may have made it already, ahead of the engine; its changes of state from
+      // now on are heard here.
+      var made = Module.page && Module.page.audioContext;
+      engineAudio.context = made || new Ctor();
       engineAudio.context.onstatechange = function() {
         if (engineAudio.context.state === 'running') engineAudio.everRan = engineAudio.unlocked = true;
         engineAudio.startMusicIfDue();
@@ -32,7 +35,11 @@ mergeInto(LibraryManager.library, {
       };
       if (Module.page) Module.page.audioContext = engineAudio.context;
       // Where the browser lets audio start without a gesture, it runs from the start.
-      if (engineAudio.context.state === 'running') engineAudio.everRan = engineAudio.unlocked = true;
+      if (engineAudio.context.state === 'running') {
+        engineAudio.everRan = engineAudio.unlocked = true;
+        // A context made ahead that runs already has said so before it was heard here.
+        if (made) engineAudio.settle();
+      }
       return engineAudio.context;
     },
     // The first sound the game asks for is decoded from the bytes it hands over; later

@@ -630,6 +630,12 @@
     };
     // The script is fetched as the other files are, then run from its text.
     reliably(program.js, (stream) => new Response(stream).text()).then((text) => {
+      // The audio context takes a while to make: it is made now, while the program still
+      // comes, and the engine takes it as its own.
+      const Audio = window.AudioContext || window.webkitAudioContext;
+      if (Audio && !page.audioContext) {
+        try { page.audioContext = new Audio(); } catch (e) { page.audioContext = null; }
+      }
       const s = document.createElement('script');
       s.text = text;
       document.body.appendChild(s);
