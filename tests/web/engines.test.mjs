@@ -70,7 +70,8 @@ for (const [name, open] of [['firefox', firefox], ['webkit', webkit]]) {
       assert.deepEqual(engine.slice(1), [2, 2, 1, 1]);
       // The title's pictures decoded by the browser where it has an exact way (Firefox: every
       // one, through WebGL; WebKit: those opaque or clear everywhere, the sky), the others by
-      // the engine.
+      // the engine (the atlas's pictures are taken when it is first drawn).
+      await g.until('the title\'s first frame', () => g.page.evaluate(() => !!partyPage.timing.firstFrame));
       const decoded = await g.page.evaluate(() => JSON.parse(JSON.stringify(partyPage.decoded)));
       assert.ok(decoded.given >= (name === 'firefox' ? 5 : 1), JSON.stringify(decoded));
       await g.wait(3);  // the title's words have landed
