@@ -152,16 +152,28 @@ class DrawShortcuts : public testing::TestWithParam<std::pair<int, int>> {
     EXPECT_LE(fast.quads, reference.quads) << what;
     return fast;
   }
+  // Prepares the moment (on an engine set up afresh where asked) and goes part-way into it,
+  // where it is busiest; false, with the reason reported, where it cannot be prepared.
+  bool toTheMoment(const bench::FrameScenario& s, bool freshEngine) {
+    if (freshEngine) {
+      const auto [w, h] = GetParam();
+      bench::setUpEngine(1, w, h, true);
+    }
+    std::string why;
+    const int window = s.prepare(why);
+    if (window < 0) {
+      ADD_FAILURE() << s.name << ": " << why;
+      return false;
+    }
+    bench::step(std::min(window / 2, 20));
+    return true;
+  }
   Gles2Renderer renderer;
 };
 
 TEST_P(DrawShortcuts, EveryBusyMomentOfTheGameLooksTheSameWithAndWithout) {
   for (const bench::FrameScenario& s : bench::frameScenarios()) {
-    std::string why;
-    const int window = s.prepare(why);
-    ASSERT_GE(window, 0) << s.name << ": " << why;
-    // Part-way into the moment, where it is busiest.
-    bench::step(std::min(window / 2, 20));
+    if (!toTheMoment(s, false)) return;
     const size_t opaque = check(s.name).opaqueBatches;
     if (s.name == "BackgroundOnly") {
       EXPECT_EQ(opaque, 1u);
@@ -255,11 +267,7 @@ TEST_P(DrawShortcuts, PicturesDrawnFromTheirAtlasesLookAsEachDrawnFromItsOwnText
   Target target(w, h);
   ASSERT_TRUE(target.complete());
   for (const bench::FrameScenario& s : bench::frameScenarios()) {
-    bench::setUpEngine(1, w, h, true);
-    std::string why;
-    const int window = s.prepare(why);
-    ASSERT_GE(window, 0) << s.name << ": " << why;
-    bench::step(std::min(window / 2, 20));
+    if (!toTheMoment(s, true)) return;
     Drawn drawn[2];
     drawn[0] = draw(renderer, target, w, h, Shortcuts::kAll);
     size_t atlases = 0;
@@ -294,11 +302,7 @@ TEST_P(DrawShortcuts, APictureInSeveralAtlasesIsDrawnFromTheOneItsNeighboursAreD
   ASSERT_TRUE(target.complete());
   size_t shared = 0;
   for (const bench::FrameScenario& s : bench::frameScenarios()) {
-    bench::setUpEngine(1, w, h, true);
-    std::string why;
-    const int window = s.prepare(why);
-    ASSERT_GE(window, 0) << s.name << ": " << why;
-    bench::step(std::min(window / 2, 20));
+    if (!toTheMoment(s, true)) return;
     // Every picture drawn (no backdrop, nothing cut away), in the second frame: a picture
     // found flat on its first draw is drawn as its colour after.
     draw(renderer, target, w, h, Shortcuts::kExact);
