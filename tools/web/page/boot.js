@@ -453,14 +453,18 @@
       if (decoding.waiting.includes(w)) done();
     });
   }
+  // The pixels held of a file go, and their room with them.
+  function letGo(path) {
+    const p = decoding.held.get(path);
+    if (!p) return null;
+    decoding.held.delete(path);
+    decoding.bytes -= p.pixels.length;
+    return p;
+  }
   // Pictures of a density the engine did not take are let go of, and no longer decoded.
   function keepDecoded(wanted) {
     decoding.wanted = wanted;
-    for (const [path, p] of decoding.held) {
-      if (wanted(path)) continue;
-      decoding.held.delete(path);
-      decoding.bytes -= p.pixels.length;
-    }
+    for (const path of [...decoding.held.keys()]) if (!wanted(path)) letGo(path);
     for (const w of decoding.working.values()) if (!wanted(w.path)) decoding.unwanted.add(w.path);
     decoding.waiting = decoding.waiting.filter((w) => wanted(w.path) || (w.done(), false));
     decodeWaiting();
@@ -506,19 +510,14 @@
     if (p && p.width === width && p.height === height) return true;
     decoding.unwanted.add(path);
     page.decoded.byEngine++;
-    if (p) {
-      decoding.held.delete(path);
-      decoding.bytes -= p.pixels.length;
-    }
+    letGo(path);
     const at = decoding.waiting.findIndex((w) => w.path === path);
     if (at >= 0) decoding.waiting.splice(at, 1)[0].done();
     decodeWaiting();
     return false;
   };
   page.takePicture = (path) => {
-    const p = decoding.held.get(path);
-    decoding.held.delete(path);
-    decoding.bytes -= p.pixels.length;
+    const p = letGo(path);
     page.decoded.given++;
     decodeWaiting();
     return p.pixels;
