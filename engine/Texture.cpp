@@ -282,8 +282,34 @@ bool Texture::ensurePixels() {
 }
 
 namespace {
+
 // As tools/atlas leaves room for.
 constexpr int kAtlasExtrude = 2;
+
+// The part of an atlas of the given size that a picture's place (`rect`) fills: the place and
+// the picture's edges repeated around it.
+PicturePiece extrudedArea(const PicturePiece& rect, int width, int height) {
+  return {std::max(0, rect.x0 - kAtlasExtrude), std::max(0, rect.y0 - kAtlasExtrude),
+          std::min(width, rect.x1 + kAtlasExtrude), std::min(height, rect.y1 + kAtlasExtrude),
+          false};
+}
+
+// A picture's pixels (the size of `rect`) put at `rect`, its edges repeated outward over
+// `area`, into pixels `toWidth` wide whose first is at (toX, toY) of the atlas.
+void putExtruded(const uint8_t* px, const PicturePiece& rect, const PicturePiece& area, uint8_t* to,
+                 int toWidth, int toX, int toY) {
+  const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
+  for (int y = area.y0; y < area.y1; ++y) {
+    const int sy = std::clamp(y - rect.y0, 0, h - 1);
+    uint8_t* row = to + size_t(y - toY) * size_t(toWidth) * 4;
+    const uint8_t* from = px + size_t(sy) * size_t(w) * 4;
+    for (int x = area.x0; x < rect.x0; ++x) std::memcpy(row + size_t(x - toX) * 4, from, 4);
+    std::memcpy(row + size_t(rect.x0 - toX) * 4, from, size_t(w) * 4);
+    for (int x = rect.x1; x < area.x1; ++x)
+      std::memcpy(row + size_t(x - toX) * 4, from + size_t(w - 1) * 4, 4);
+  }
+}
+
 }  // namespace
 
 bool Texture::composeAtlas() {
@@ -296,32 +322,48 @@ bool Texture::composeAtlas() {
     if (!pixelsOfFile(Resources::picturePath(s.path, density_), w, h, px, read)) {
       // Its place stays clear. A picture that is not there (still on its way, or lost) is said
       // where it is loaded, and drawn alone as the placeholder; one that is there was checked
-      // when it was loaded, so this is a file that changed or broke since.
+      // when it was loaded, so this is a file that changed or broke since, and is not tried
+      // again.
       if (read == Resources::Read::Ok)
         logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn clear",
                  s.path.c_str());
-      s.filled = false;
+      s.filled = read == Resources::Read::Ok;
       continue;
     }
     // What it holds is read off its new pixels, not the clear place it had.
     if (!s.filled) s.facts = Facts();
     s.filled = true;
-    const int x0 = std::max(0, s.rect.x0 - kAtlasExtrude);
-    const int x1 = std::min(width_, s.rect.x1 + kAtlasExtrude);
-    const int y0 = std::max(0, s.rect.y0 - kAtlasExtrude);
-    const int y1 = std::min(height_, s.rect.y1 + kAtlasExtrude);
-    for (int y = y0; y < y1; ++y) {
-      const int sy = std::clamp(y - s.rect.y0, 0, h - 1);
-      uint8_t* row = &pixels_[(size_t(y) * size_t(width_)) * 4];
-      const uint8_t* from = &px[size_t(sy) * size_t(w) * 4];
-      for (int x = x0; x < s.rect.x0; ++x) std::memcpy(row + size_t(x) * 4, from, 4);
-      std::memcpy(row + size_t(s.rect.x0) * 4, from, size_t(w) * 4);
-      for (int x = s.rect.x1; x < x1; ++x)
-        std::memcpy(row + size_t(x) * 4, from + size_t(w - 1) * 4, 4);
-    }
+    putExtruded(px.data(), s.rect, extrudedArea(s.rect, width_, height_), pixels_.data(), width_, 0,
+                0);
   }
   examineSlots();
   return true;
+}
+
+void Texture::clearSlots() {
+  for (Slot& s : slots_) s.filled = false;
+}
+
+void Texture::slotPixels(size_t slot, std::vector<uint8_t>& out, PicturePiece& area) {
+  Slot& s = slots_[slot];
+  area = extrudedArea(s.rect, width_, height_);
+  const int areaWidth = area.x1 - area.x0;
+  out.assign(size_t(areaWidth) * size_t(area.y1 - area.y0) * 4, 0);
+  s.filled = true;
+  std::vector<uint8_t> px;
+  const int w = s.rect.x1 - s.rect.x0, h = s.rect.y1 - s.rect.y0;
+  Resources::Read read;
+  if (!pixelsOfFile(Resources::picturePath(s.path, density_), w, h, px, read)) {
+    // As when the atlas is put together whole: a file that is not there is said where its
+    // picture is loaded.
+    if (read == Resources::Read::Ok)
+      logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn clear",
+               s.path.c_str());
+    s.facts = Facts();
+    return;
+  }
+  putExtruded(px.data(), s.rect, area, out.data(), areaWidth, area.x0, area.y0);
+  examine(px.data(), w, h, s.facts);
 }
 
 TextureCache::~TextureCache() = default;
@@ -421,10 +463,11 @@ void TextureCache::place(Texture& t, const Atlas& atlas, size_t slot) {
              t.name().c_str(), whole.name().c_str());
     return;
   }
-  // An atlas put together while this picture was not there yet holds a clear place for it:
-  // it is put together again, with it, at its next draw.
-  if (!at.filled && (whole.gpuHandle != 0 || !whole.pixels_.empty())) {
-    whole.unload();
+  // An atlas put together while this picture was not there yet holds a clear place for it.
+  // Pixels put together and not yet drawn are put together again, with it, at its next draw;
+  // a GPU copy has its place filled by the renderer when it is first drawn from there.
+  if (!at.filled) {
+    if (whole.gpuHandle == 0 && !whole.pixels_.empty()) whole.unload();
     at.facts = Texture::Facts();
   }
   t.joinAtlas(atlas.texture, slot);

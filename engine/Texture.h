@@ -87,9 +87,27 @@ class Texture : public RefCounted {
     return place < places_.size() ? places_[place].atlas.get() : nullptr;
   }
   PicturePiece atlasRect(size_t place = 0) const;
+  // Which of its atlas's slots the picture has (see the atlas's slot calls below).
+  size_t atlasSlot(size_t place = 0) const {
+    return place < places_.size() ? places_[place].slot : 0;
+  }
   // A member of an atlas takes what was read of its pixels when an atlas of its came in;
   // false while that is not known.
   bool adoptAtlasFacts();
+
+  // An atlas's GPU copy may also be filled a picture at a time: a platform whose first
+  // screen's pictures arrive one by one makes each ready as it comes, so that what is left at
+  // the first draw is the last one alone. The renderer makes the copy empty (clearSlots: no
+  // slot is in it), then puts each slot's pixels in their area as slotPixels gives them, and
+  // before it draws a picture from a copy checks that its slot is in it (slotFilled): a
+  // picture loaded after its atlas's copy was made has its place filled at its first draw.
+  bool slotFilled(size_t slot) const { return slot < slots_.size() && slots_[slot].filled; }
+  void clearSlots();
+  // The pixels of one slot's area (`area`, in the atlas's pixels): its picture's own, from its
+  // file, with the edges repeated outward as when the atlas is put together whole; clear
+  // where the file gives none (said once). What the picture holds is read off them, and the
+  // slot counts as in the copy from then on.
+  void slotPixels(size_t slot, std::vector<uint8_t>& out, PicturePiece& area);
   size_t byteSize() const { return size_t(width_) * size_t(height_) * 4; }
   // What its pixels take now: a CPU copy, a GPU copy (as the renderer stores it: one pixel
   // for a flat picture), or both.
@@ -136,7 +154,8 @@ class Texture : public RefCounted {
     std::string path;  // the picture's, as the cache knows it ("buttons/back.png")
     PicturePiece rect;
     Facts facts;
-    // Its picture was in place when the atlas was last put together.
+    // Its place in the atlas's copy holds what it is to hold: its picture, or clear where the
+    // picture's file was there and gave no pixels.
     bool filled = false;
   };
   // The atlas's pixels arrived: what each of its pictures holds is read off them.

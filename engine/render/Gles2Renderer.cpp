@@ -80,6 +80,9 @@ void Gles2Renderer::shutdown() {
   }
   dropBackdrop();
   last_.textures.clear();
+  if (unseen_.framebuffer) glDeleteFramebuffers(1, &unseen_.framebuffer);
+  if (unseen_.texture) glDeleteTextures(1, &unseen_.texture);
+  unseen_ = Unseen();
   if (white_) glDeleteTextures(1, &white_);
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
@@ -99,6 +102,7 @@ void Gles2Renderer::forgetContext() {
   for (Texture* t : resident_) t->gpuHandle = 0;
   resident_.clear();
   backdrop_ = Backdrop();
+  unseen_ = Unseen();
   last_.textures.clear();
   white_ = vertexBuffer_ = indexBuffer_ = 0;
   for (Program& p : programs_) p = Program();

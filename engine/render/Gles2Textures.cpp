@@ -2,6 +2,7 @@
 // goes.
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/render/Gles2.h"
@@ -30,6 +31,20 @@ GLuint makeTexture(int width, int height, const uint8_t* rgba) {
 }  // namespace gles2
 
 Gles2Renderer* Gles2Renderer::active_ = nullptr;
+
+namespace {
+
+// Premultiplied once, as the pixels go to the GPU, so that blending and filtering are right
+// (see the header).
+void premultiply(uint8_t* px, size_t bytes) {
+  for (size_t i = 0; i < bytes; i += 4) {
+    const unsigned a = px[i + 3];
+    if (a == 255) continue;
+    for (size_t c = 0; c < 3; ++c) px[i + c] = uint8_t((px[i + c] * a + 127) / 255);
+  }
+}
+
+}  // namespace
 
 void Gles2Renderer::onTextureGone(Texture& texture) {
   Gles2Renderer* r = active_;
@@ -66,20 +81,68 @@ uint32_t Gles2Renderer::upload(Texture& texture) {
     if (w > maxTextureSize_ || h > maxTextureSize_)
       logWrite(kLogWarn, kTag, "picture %s: %dx%d is over this GPU's limit of %d",
                texture.name().c_str(), w, h, maxTextureSize_);
-    // Premultiplied once here, so that blending and filtering are right (see the header).
     // A picture of one colour samples the same from a single pixel (the draw list draws it
     // as its colour once it is known to be one), so only that pixel goes to the GPU.
-    const size_t bytes = texture.isFlat() ? 4 : px.size();
-    for (size_t i = 0; i < bytes; i += 4) {
-      const unsigned a = px[i + 3];
-      if (a == 255) continue;
-      for (size_t c = 0; c < 3; ++c) px[i + c] = uint8_t((px[i + c] * a + 127) / 255);
-    }
+    premultiply(px.data(), texture.isFlat() ? 4 : px.size());
     name = texture.isFlat() ? makeTexture(1, 1, px.data()) : makeTexture(w, h, px.data());
   }
   texture.gpuHandle = name;
   resident_.push_back(&texture);
   return name;
+}
+
+void Gles2Renderer::prepare(Texture& picture) {
+  placeAhead(picture);
+  // The one-texture reference draws from the first picture its frames draw.
+  if (!oneTexture_) drawUnseen(picture);
+}
+
+void Gles2Renderer::placeAhead(Texture& picture) {
+  Texture* atlas = picture.atlas();
+  if (!atlas) {
+    if (!picture.gpuHandle) upload(picture);
+    return;
+  }
+  if (!atlas->gpuHandle) {
+    // The empty copy is never sampled where nothing was put: a picture's place is filled
+    // before the picture is drawn from it, and its repeated edges keep filtering inside.
+    atlas->gpuHandle = makeTexture(atlas->width(), atlas->height(), nullptr);
+    atlas->clearSlots();
+    resident_.push_back(atlas);
+  }
+  fillSlot(*atlas, picture.atlasSlot());
+}
+
+void Gles2Renderer::drawUnseen(const Texture& picture) {
+  GLint target = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  if (!unseen_.framebuffer) {
+    unseen_.texture = makeTexture(1, 1, nullptr);
+    glGenFramebuffers(1, &unseen_.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, unseen_.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, unseen_.texture, 0);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, unseen_.framebuffer);
+  // The whole picture over the one pixel, as a frame of its own.
+  DrawList list;
+  const Size size = picture.size();
+  list.addQuad(&picture, Transform{}, Size{1, 1}, Rect{0, 0, size.width, size.height}, 255);
+  begin(Size{1, 1}, 1, 1);
+  add(list);
+  end();
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+}
+
+void Gles2Renderer::fillSlot(Texture& atlas, size_t slot) {
+  if (atlas.slotFilled(slot)) return;
+  std::vector<uint8_t> px;
+  PicturePiece area;
+  atlas.slotPixels(slot, px, area);
+  premultiply(px.data(), px.size());
+  glBindTexture(GL_TEXTURE_2D, atlas.gpuHandle);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, px.data());
 }
 
 FrameBatcher::Sampled Gles2Renderer::nameOf(const Texture* texture) {
@@ -126,6 +189,8 @@ FrameBatcher::Sampled Gles2Renderer::ownName(const Texture& picture) {
     // Drawn from its atlas's one GPU copy. Uploading the atlas reads what each of its
     // pictures holds; a picture takes that on its first draw.
     const uint32_t name = atlas->gpuHandle ? atlas->gpuHandle : upload(*atlas);
+    // A copy filled a picture at a time may not hold this one yet.
+    fillSlot(*atlas, texture->atlasSlot(place));
     const_cast<Texture&>(*texture).adoptAtlasFacts();
     const PicturePiece r = texture->atlasRect(place);
     const float w = float(atlas->width()), h = float(atlas->height());

@@ -327,6 +327,43 @@ TEST_P(DrawShortcuts, APictureInSeveralAtlasesIsDrawnFromTheOneItsNeighboursAreD
   EXPECT_GE(shared, 5u);
 }
 
+TEST_P(DrawShortcuts, AnAtlasFilledPictureByPictureAheadLooksAsOnePutTogetherAtItsFirstDraw) {
+  // The title's pictures, each made ready as it arrives (the page's start), but for the
+  // button's first picture, which the screen itself loads: its place is filled at its draw.
+  // The first frame then looks as it does drawn at once.
+  const auto [w, h] = GetParam();
+  Target target(w, h);
+  ASSERT_TRUE(target.complete());
+  bench::show(HelloWorld::createScene());
+  const Drawn whole = draw(renderer, target, w, h, Shortcuts::kAll);
+  renderer.shutdown();
+  bench::setUpEngine(1, w, h, true);
+  ASSERT_TRUE(renderer.init());
+  TextureCache& cache = SceneManager::instance().textureCache();
+  // Made ready out of sight: what the screen shows stays as it was.
+  glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const std::vector<uint8_t> before = target.read();
+  for (const char* path : {"main/title.png", "main/main.png", "main/game.png", "main/start_2.png"})
+    renderer.prepare(*cache.addImage(path));
+  int differ = 0, worst = 0;
+  const std::string seen = compare(target.read(), before, differ, worst);
+  EXPECT_EQ(differ, 0) << "on the screen while made ready: " << seen;
+  Texture* atlas = cache.find("main/title.png")->atlas();
+  ASSERT_NE(atlas, nullptr);
+  const uint32_t copy = atlas->gpuHandle;
+  EXPECT_NE(copy, 0u);
+  bench::show(HelloWorld::createScene());
+  ASSERT_EQ(cache.find("main/start_1.png")->atlas(), atlas);
+  EXPECT_FALSE(atlas->slotFilled(cache.find("main/start_1.png")->atlasSlot()));
+  const Drawn ahead = draw(renderer, target, w, h, Shortcuts::kAll);
+  // The same copy, not one put together again for the picture loaded after it was made.
+  EXPECT_EQ(atlas->gpuHandle, copy);
+  const std::string how = compare(ahead.pixels, whole.pixels, differ, worst);
+  EXPECT_EQ(differ, 0) << how;
+  EXPECT_EQ(ahead.quads, whole.quads);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, DrawShortcuts,
                          testing::Values(std::make_pair(540, 960), std::make_pair(1080, 1920)),
                          [](const testing::TestParamInfo<std::pair<int, int>>& p) {
