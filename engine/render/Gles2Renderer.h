@@ -52,11 +52,12 @@ class Gles2Renderer {
   // Makes a picture ready for drawing now, ahead of its first draw (a platform whose first
   // screen's pictures arrive one by one makes each ready while the others come): uploaded,
   // or for a picture of an atlas put in its place in the atlas's GPU copy (made empty for it
-  // where there is none yet), so that the first frame has no atlas to put together. It is
-  // then drawn once into a target of the renderer's own, out of sight: drivers leave work
-  // for a texture's first draw (a copy of what was uploaded, the shaders' variants for it),
-  // and the first frame then does not wait on that. Draws nothing on the screen.
-  void prepare(Texture& picture);
+  // where there is none yet), so that the first frame has no atlas to put together. Where
+  // asked, a texture made so is then drawn once into a target of the renderer's own, out of
+  // sight: drivers leave work for a texture's first draw (laying out its memory, copying in
+  // what was uploaded), and the first frame then does not wait on that. Draws nothing on the
+  // screen.
+  void prepare(Texture& picture, bool drawOnce);
   // Draws the last frame again from what the GPU still holds: after a buffer swap the back
   // buffer's contents are undefined, and a screenshot needs them.
   void redraw();
@@ -156,9 +157,9 @@ class Gles2Renderer {
   static void onTextureGone(Texture& texture);
   // Puts an atlas's slot in its GPU copy, unless it is there.
   void fillSlot(Texture& atlas, size_t slot);
-  // What prepare does: the picture's GPU copy (or its place in its atlas's), then a draw of
-  // it into a pixel of the renderer's own.
-  void placeAhead(Texture& picture);
+  // What prepare does: the picture's GPU copy (or its place in its atlas's; true where that
+  // made a texture), then a draw of it into a pixel of the renderer's own.
+  bool placeAhead(Texture& picture);
   void drawUnseen(const Texture& picture);
   // That pixel, made at its first use.
   struct Unseen {

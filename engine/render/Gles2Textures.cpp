@@ -91,19 +91,22 @@ uint32_t Gles2Renderer::upload(Texture& texture) {
   return name;
 }
 
-void Gles2Renderer::prepare(Texture& picture) {
-  placeAhead(picture);
+void Gles2Renderer::prepare(Texture& picture, bool drawOnce) {
+  // A texture drawn once already has had what its first draw does (its memory laid out, what
+  // was uploaded copied in); a place filled in it since is a small copy, left to the frame.
   // The one-texture reference draws from the first picture its frames draw.
-  if (!oneTexture_) drawUnseen(picture);
+  if (placeAhead(picture) && drawOnce && !oneTexture_) drawUnseen(picture);
 }
 
-void Gles2Renderer::placeAhead(Texture& picture) {
+bool Gles2Renderer::placeAhead(Texture& picture) {
   Texture* atlas = picture.atlas();
   if (!atlas) {
-    if (!picture.gpuHandle) upload(picture);
-    return;
+    if (picture.gpuHandle) return false;
+    upload(picture);
+    return true;
   }
-  if (!atlas->gpuHandle) {
+  const bool made = !atlas->gpuHandle;
+  if (made) {
     // The empty copy is never sampled where nothing was put: a picture's place is filled
     // before the picture is drawn from it, and its repeated edges keep filtering inside.
     atlas->gpuHandle = makeTexture(atlas->width(), atlas->height(), nullptr);
@@ -111,6 +114,7 @@ void Gles2Renderer::placeAhead(Texture& picture) {
     resident_.push_back(atlas);
   }
   fillSlot(*atlas, picture.atlasSlot());
+  return made;
 }
 
 void Gles2Renderer::drawUnseen(const Texture& picture) {

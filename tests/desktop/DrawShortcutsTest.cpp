@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -344,8 +345,10 @@ TEST_P(DrawShortcuts, AnAtlasFilledPictureByPictureAheadLooksAsOnePutTogetherAtI
   glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   const std::vector<uint8_t> before = target.read();
-  for (const char* path : {"main/title.png", "main/main.png", "main/game.png", "main/start_2.png"})
-    renderer.prepare(*cache.addImage(path));
+  // Each drawn once out of sight as it is made ready, but for the last.
+  const char* pictures[] = {"main/title.png", "main/main.png", "main/game.png", "main/start_2.png"};
+  for (const char* path : pictures)
+    renderer.prepare(*cache.addImage(path), path != pictures[std::size(pictures) - 1]);
   int differ = 0, worst = 0;
   const std::string seen = compare(target.read(), before, differ, worst);
   EXPECT_EQ(differ, 0) << "on the screen while made ready: " << seen;

@@ -108,6 +108,52 @@ TEST_F(Atlases, APictureIsItselfAndIsDrawnFromItsAtlasPutTogetherFromThePictures
   }
 }
 
+TEST_F(Atlases, APlaceFilledAloneHoldsWhatTheAtlasPutTogetherWholeHoldsThere) {
+  // A renderer may fill an atlas's copy a picture at a time (each as it arrives): each place,
+  // its repeated edges with it, is what the whole atlas has there, and what its picture holds
+  // is read off it.
+  struct Filled {
+    PicturePiece area;
+    std::vector<uint8_t> pixels;
+  };
+  for (int d : {1, 2}) {
+    SCOPED_TRACE(std::to_string(d) + "x");
+    TextureCache cache;
+    cache.setDensity(d);
+    events.clear();
+    const Ref<Texture> back = cache.addImage("common/back.png");
+    const Ref<Texture> home = cache.addImage("common/home.png");
+    Texture& atlas = *back->atlas();
+    atlas.clearSlots();
+    std::vector<Filled> alone;
+    for (const Ref<Texture>& t : {home, back}) {
+      const size_t slot = t->atlasSlot();
+      EXPECT_FALSE(atlas.slotFilled(slot));
+      Filled f;
+      atlas.slotPixels(slot, f.pixels, f.area);
+      EXPECT_TRUE(atlas.slotFilled(slot));
+      EXPECT_TRUE(t->adoptAtlasFacts());
+      const PicturePiece r = t->atlasRect();
+      EXPECT_EQ(f.area, (PicturePiece{r.x0 - 2, r.y0 - 2, r.x1 + 2, r.y1 + 2, false}));
+      alone.push_back(std::move(f));
+    }
+    ASSERT_TRUE(atlas.ensurePixels());
+    for (const Filled& f : alone) {
+      const size_t w = size_t(f.area.x1 - f.area.x0);
+      for (int y = f.area.y0; y < f.area.y1; ++y)
+        ASSERT_EQ(
+            std::memcmp(at(atlas, f.area.x0, y), &f.pixels[size_t(y - f.area.y0) * w * 4], w * 4),
+            0)
+            << "row " << y;
+    }
+    ASSERT_TRUE(home->ensurePixels());
+    const Texture own("own", home->width(), home->height(), home->pixels(), false, d);
+    EXPECT_EQ(home->pieces(), own.pieces());
+    EXPECT_EQ(home->opaqueCore(), own.opaqueCore());
+    EXPECT_TRUE(logs().empty());
+  }
+}
+
 TEST_F(Atlases, ADensityChangeMovesEveryPictureToTheNewDensitysAtlas) {
   TextureCache cache;
   cache.setDensity(1);

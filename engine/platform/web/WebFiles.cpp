@@ -43,9 +43,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_files_init() {
 }
 
 // A picture of the title ("main/main.png", at the density the page fetched) is in before the
-// app is launched: it is made ready for drawing while the others still come.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_prepare_picture(const char* path, int density) {
-  if (engine::WebPlatform* p = engine::WebPlatform::running()) p->preparePicture(path, density);
+// app is launched: it is made ready for drawing while the others still come (`drawAhead`:
+// the page would wait long enough for a draw of it out of sight to cost the start nothing).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_prepare_picture(const char* path, int density,
+                                                         int drawAhead) {
+  if (engine::WebPlatform* p = engine::WebPlatform::running())
+    p->preparePicture(path, density, drawAhead != 0);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_file_arrived(const char* path) {

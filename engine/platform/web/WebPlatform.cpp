@@ -65,7 +65,7 @@ class WebPlatformImpl : public WebPlatform {
   void runFrames(Frame frame) override;
   void endFrames() override;
   void paceNextFrame(bool skipped, bool quiet) override;
-  void preparePicture(const std::string& path, int density) override;
+  void preparePicture(const std::string& path, int density, bool drawAhead) override;
   void wakeFrames() override;
   bool asleep() const override { return pace_ == Pace::Asleep; }
   bool takeWoken() override {
@@ -257,14 +257,14 @@ void WebPlatformImpl::paceNextFrame(bool skipped, bool quiet) {
     setPace(quiet && queue_.empty() && !pending_ ? Pace::Asleep : Pace::Timer);
 }
 
-void WebPlatformImpl::preparePicture(const std::string& path, int density) {
+void WebPlatformImpl::preparePicture(const std::string& path, int density, bool drawAhead) {
   if (!context_ || contextLost_ || running_) return;
   TextureCache& cache = SceneManager::instance().textureCache();
   // The app lays its design size on the view only as it launches, so the scene manager
   // could not choose the density yet: the page's choice is the same rule's (web_density_for).
   cache.setDensity(density);
   Ref<Texture> picture = cache.addImage(path);
-  if (!picture->isPlaceholder()) renderer_.prepare(*picture);
+  if (!picture->isPlaceholder()) renderer_.prepare(*picture, drawAhead);
 }
 
 void WebPlatformImpl::wakeFrames() {

@@ -817,15 +817,36 @@
   // (web_prepare_picture: its texture made and uploaded), so that the title's first frame
   // has only its own drawing to do; what has not been asked for yet is waited for, not asked
   // for. A script's run waits for every file and makes nothing ahead, as on every platform.
+  //
+  // A texture made ahead is also drawn once out of sight, which has the driver do now what it
+  // leaves for a texture's first draw, but the browser then presents the canvas, which costs
+  // this thread a frame's work and a wait on the GPU: worth it only while the page would
+  // otherwise wait. So it is asked for while more than a round trip's worth of the title's
+  // bytes are still to come where the browser says how fast the network goes, else while any
+  // other picture of the title is.
   function prepareAhead() {
+    const pictures = () => ofGroup(0).filter((f) => f.path.endsWith('.png'));
+    const c = navigator.connection;
+    const bytesPerMs = c && c.downlink > 0 ? c.downlink * 125 : 0;  // from Mbit/s
+    const rtt = c && c.rtt > 0 ? c.rtt : 0;
+    const worthDrawing = () => {
+      const coming = pictures().filter((g) => loading.state.get(g.path) !== 'in');
+      if (!bytesPerMs || !rtt || !coming.length) return coming.length > 0;
+      const left = coming.reduce((n, g) => {
+        const it = loading.items.get(g.path);
+        return n + (it ? it.size - Math.min(it.size, it.got) : g.size);
+      }, 0);
+      return left / bytesPerMs > rtt;
+    };
     const ahead = () => {
-      for (const f of ofGroup(0)) {
+      for (const f of pictures()) {
         const it = loading.items.get(f.path);
-        if (!f.path.endsWith('.png') || !it || it.preparing) continue;
+        if (!it || it.preparing) continue;
         it.preparing = true;
         it.settled.then(() => {
           if (page.started || loading.state.get(f.path) !== 'in') return;
-          Module.ccall('web_prepare_picture', null, ['string', 'number'], [f.path.replace(/^\d+x\//, ''), page.density]);
+          Module.ccall('web_prepare_picture', null, ['string', 'number', 'number'],
+                       [f.path.replace(/^\d+x\//, ''), page.density, worthDrawing() ? 1 : 0]);
         }).catch(() => {});
       }
     };
