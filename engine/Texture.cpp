@@ -310,6 +310,21 @@ void putExtruded(const uint8_t* px, const PicturePiece& rect, const PicturePiece
   }
 }
 
+// The pixels of the picture (`path`, at the density given) whose place in an atlas is
+// `rect`. False where there are none: its place stays clear. A picture that is not there
+// (still on its way, or lost) is said where it is loaded, and drawn alone as the placeholder;
+// one that is there was checked when it was loaded, so this is a file that changed or broke
+// since, said here.
+bool placePixels(const std::string& path, int density, const PicturePiece& rect,
+                 std::vector<uint8_t>& px, Resources::Read& read) {
+  if (pixelsOfFile(Resources::picturePath(path, density), rect.x1 - rect.x0, rect.y1 - rect.y0, px,
+                   read))
+    return true;
+  if (read == Resources::Read::Ok)
+    logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn clear", path.c_str());
+  return false;
+}
+
 }  // namespace
 
 bool Texture::composeAtlas() {
@@ -317,16 +332,9 @@ bool Texture::composeAtlas() {
   pixels_.assign(byteSize(), 0);
   std::vector<uint8_t> px;
   for (Slot& s : slots_) {
-    const int w = s.rect.x1 - s.rect.x0, h = s.rect.y1 - s.rect.y0;
     Resources::Read read;
-    if (!pixelsOfFile(Resources::picturePath(s.path, density_), w, h, px, read)) {
-      // Its place stays clear. A picture that is not there (still on its way, or lost) is said
-      // where it is loaded, and drawn alone as the placeholder; one that is there was checked
-      // when it was loaded, so this is a file that changed or broke since, and is not tried
-      // again.
-      if (read == Resources::Read::Ok)
-        logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn clear",
-                 s.path.c_str());
+    if (!placePixels(s.path, density_, s.rect, px, read)) {
+      // A file that is there and gives no pixels is not tried again.
       s.filled = read == Resources::Read::Ok;
       continue;
     }
@@ -351,19 +359,13 @@ void Texture::slotPixels(size_t slot, std::vector<uint8_t>& out, PicturePiece& a
   out.assign(size_t(areaWidth) * size_t(area.y1 - area.y0) * 4, 0);
   s.filled = true;
   std::vector<uint8_t> px;
-  const int w = s.rect.x1 - s.rect.x0, h = s.rect.y1 - s.rect.y0;
   Resources::Read read;
-  if (!pixelsOfFile(Resources::picturePath(s.path, density_), w, h, px, read)) {
-    // As when the atlas is put together whole: a file that is not there is said where its
-    // picture is loaded.
-    if (read == Resources::Read::Ok)
-      logWrite(kLogError, kEngineLogTag, "picture %s: cannot be decoded, drawn clear",
-               s.path.c_str());
+  if (!placePixels(s.path, density_, s.rect, px, read)) {
     s.facts = Facts();
     return;
   }
   putExtruded(px.data(), s.rect, area, out.data(), areaWidth, area.x0, area.y0);
-  examine(px.data(), w, h, s.facts);
+  examine(px.data(), s.rect.x1 - s.rect.x0, s.rect.y1 - s.rect.y0, s.facts);
 }
 
 TextureCache::~TextureCache() = default;

@@ -45,6 +45,13 @@ class Atlases : public testing_support::EngineFixture {
     std::ofstream(dir / (std::to_string(density) + "x/common/atlas.txt")) << text;
   }
   std::vector<testing_support::Event> logs() const { return events.ofType("log"); }
+  // The two pictures, loaded at a density by a cache of the test's own, with no line said yet.
+  void loadBoth(TextureCache& cache, int density, Ref<Texture>& back, Ref<Texture>& home) {
+    cache.setDensity(density);
+    events.clear();
+    back = cache.addImage("common/back.png");
+    home = cache.addImage("common/home.png");
+  }
 
   fs::path dir;
 };
@@ -58,10 +65,8 @@ TEST_F(Atlases, APictureIsItselfAndIsDrawnFromItsAtlasPutTogetherFromThePictures
   for (int d : {1, 2}) {
     SCOPED_TRACE(std::to_string(d) + "x");
     TextureCache cache;
-    cache.setDensity(d);
-    events.clear();
-    const Ref<Texture> back = cache.addImage("common/back.png");
-    const Ref<Texture> home = cache.addImage("common/home.png");
+    Ref<Texture> back, home;
+    loadBoth(cache, d, back, home);
     // What the game and the dumps see is the picture's own.
     EXPECT_EQ(back->name(), "common/back.png");
     EXPECT_EQ(back->size(), Size(70, 70));
@@ -119,10 +124,8 @@ TEST_F(Atlases, APlaceFilledAloneHoldsWhatTheAtlasPutTogetherWholeHoldsThere) {
   for (int d : {1, 2}) {
     SCOPED_TRACE(std::to_string(d) + "x");
     TextureCache cache;
-    cache.setDensity(d);
-    events.clear();
-    const Ref<Texture> back = cache.addImage("common/back.png");
-    const Ref<Texture> home = cache.addImage("common/home.png");
+    Ref<Texture> back, home;
+    loadBoth(cache, d, back, home);
     Texture& atlas = *back->atlas();
     atlas.clearSlots();
     std::vector<Filled> alone;
