@@ -35,9 +35,16 @@ function child(command, args, options) {
 }
 
 function stopGroup(p) {
-  return new Promise((done) => {
-    const signal = (s) => { try { process.kill(-p.pid, s); } catch { /* the group is gone */ } };
-    if (p.pid === undefined) { done(); return; }
+  return new Promise((stopped) => {
+    const signal = (s) => { try { process.kill(-p.pid, s); return true; } catch { return false; /* the group is gone */ } };
+    // A signal is delivered in its own time: stopped once none of the group is left, or after
+    // 3 s (a process that has ended stays in the group until its parent reaps it).
+    const done = () => {
+      const until = Date.now() + 3000;
+      const look = () => (!signal(0) || Date.now() > until ? stopped() : setTimeout(look, 20));
+      look();
+    };
+    if (p.pid === undefined) { stopped(); return; }
     if (p.exitCode !== null || p.signalCode !== null) { signal('SIGKILL'); done(); return; }
     const late = setTimeout(() => signal('SIGKILL'), 5000);
     p.once('exit', () => { clearTimeout(late); signal('SIGKILL'); done(); });
