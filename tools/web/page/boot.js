@@ -723,12 +723,14 @@
   // context, its shaders, the engine's set-up), while the pictures still come; its app is
   // launched, which builds and draws the title, once they are in.
   //
-  // On a network the browser says is slow (navigator.connection), the title's largest
-  // picture is asked for beside the program and the others once both are due in within a
-  // round trip (their first bytes come as the last of those do), so that what comes last is
-  // little: the engine is made ready, and the largest picture with it, while the others
-  // come, rather than after the last of them. Where the browser says nothing, or the program
-  // comes within the round trip anyway, they are all asked for at once.
+  // On a network the browser says is slow (navigator.connection), the program comes first,
+  // then the title's largest picture, asked for once the program is due in within a round
+  // trip, then the others, once the largest is (each one's first bytes come as the last of
+  // those before do), so that the network stays full and what comes last is little: the
+  // engine is set up while the largest picture comes, and the largest picture made ready
+  // while the others come, rather than after the last of them. Where the browser says
+  // nothing, or what comes before comes within the round trip anyway, they are all asked for
+  // at once.
   const largestFirst = (files) => files.reduce((a, f) => !a || f.size > a.size ? f : a, null);
   const nearlyIn = (pieces) => new Promise((resolve) => {
     const c = navigator.connection;
@@ -760,10 +762,11 @@
   let firstAsked = null;  // settled once the title's pictures have all been asked for
   function askFirstGroup(waitedOn) {
     const largest = largestFirst(ofGroup(0));
-    if (largest) fetchGroup([largest], {waitedOn}).catch(() => {});
-    const it = largest && loading.items.get(largest.path);
-    firstAsked = nearlyIn(it ? [program.wasm, program.js, it] : [program.wasm, program.js])
-        .then(() => { fetchGroup(ofGroup(0), {together: true, waitedOn}).catch(() => {}); });
+    firstAsked = nearlyIn([program.wasm, program.js]).then(() => {
+      if (!largest) return null;
+      fetchGroup([largest], {waitedOn}).catch(() => {});
+      return nearlyIn([program.wasm, program.js, loading.items.get(largest.path)]);
+    }).then(() => { fetchGroup(ofGroup(0), {together: true, waitedOn}).catch(() => {}); });
   }
   const first = BUILD.first;
   page.javaMethods = Array.isArray(first.java) ? first.java : [];
