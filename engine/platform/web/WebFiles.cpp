@@ -44,7 +44,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_files_init() {
 
 // A picture of the title ("main/main.png", at the density the page fetched) is in before the
 // app is launched: it is made ready for drawing while the others still come (`drawAhead`:
-// the page would wait long enough for a draw of it out of sight to cost the start nothing).
+// some of them are still to come, so that a draw of it out of sight costs the start nothing).
 extern "C" EMSCRIPTEN_KEEPALIVE void web_prepare_picture(const char* path, int density,
                                                          int drawAhead) {
   if (engine::WebPlatform* p = engine::WebPlatform::running())

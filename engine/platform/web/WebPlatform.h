@@ -40,9 +40,9 @@ class WebPlatform : public Platform {
   // A picture of the first screen is in before the frames begin: its texture is made at the
   // density given (the one the page fetched, by the engine's own rule) and uploaded now, so
   // that the first frame has only its drawing to do. Once the frames run, it does nothing.
-  // Where the page asks (`drawAhead`: it would otherwise wait, see page/boot.js), a texture
-  // made so is also drawn once out of sight, which has the driver do what it leaves for a
-  // texture's first draw; the browser takes that draw for a change of the canvas and
+  // Where the page asks (`drawAhead`: other pictures are still to come, see page/boot.js), a
+  // texture made so is also drawn once out of sight, which has the driver do what it leaves
+  // for a texture's first draw; the browser takes that draw for a change of the canvas and
   // presents it, which costs the page a frame's work.
   virtual void preparePicture(const std::string& path, int density, bool drawAhead) = 0;
   // Frames from the display's callback again at once (an event the game must see).

@@ -821,26 +821,14 @@
   // has only its own drawing to do; what has not been asked for yet is waited for, not asked
   // for. A script's run waits for every file and makes nothing ahead, as on every platform.
   //
-  // A texture made ahead is also drawn once out of sight, which has the driver do now what it
-  // leaves for a texture's first draw, but the browser then presents the canvas, which costs
-  // this thread a frame's work and a wait on the GPU: worth it only while the page would
-  // otherwise wait. So it is asked for while more than a round trip's worth of the title's
-  // bytes are still to come where the browser says how fast the network goes, else while any
-  // other picture of the title is.
+  // A texture made ahead is also drawn once out of sight while other pictures of the title
+  // are still to come, which has the driver do now what it leaves for a texture's first draw;
+  // the browser then presents the canvas, which costs this thread a frame's work and a wait on
+  // the GPU, and so is left to the first frame for the last picture, which that frame
+  // follows at once.
   function prepareAhead() {
     const pictures = () => ofGroup(0).filter((f) => f.path.endsWith('.png'));
-    const c = navigator.connection;
-    const bytesPerMs = c && c.downlink > 0 ? c.downlink * 125 : 0;  // from Mbit/s
-    const rtt = c && c.rtt > 0 ? c.rtt : 0;
-    const worthDrawing = () => {
-      const coming = pictures().filter((g) => loading.state.get(g.path) !== 'in');
-      if (!bytesPerMs || !rtt || !coming.length) return coming.length > 0;
-      const left = coming.reduce((n, g) => {
-        const it = loading.items.get(g.path);
-        return n + (it ? it.size - Math.min(it.size, it.got) : g.size);
-      }, 0);
-      return left / bytesPerMs > rtt;
-    };
+    const worthDrawing = () => pictures().some((g) => loading.state.get(g.path) !== 'in');
     const ahead = () => {
       for (const f of pictures()) {
         const it = loading.items.get(f.path);
