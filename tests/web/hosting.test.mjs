@@ -280,6 +280,7 @@ describe('hosting', { concurrency: true }, () => {
     const server = await serve(top);
     server.overrides.set('/slow.txt', Buffer.from('wait 1\n'));
     const ctx = await phone();
+    let release = () => {};
     try {
       const first = await Game.open(ctx, server.url + '?log=1');
       await kept(first);
@@ -287,9 +288,10 @@ describe('hosting', { concurrency: true }, () => {
       const oldTitle = readFileSync(join(top, TITLE));
 
       // A window opens on the version in use and is still loading (the server holds its
-      // script back) while a new version comes and waits.
+      // script back until the launch beside it is up) while a new version comes and waits.
       let asked = false;
-      server.delay = (p) => (p === '/slow.txt' ? ((asked = true), 8000) : 0);
+      const held = new Promise((r) => { release = r; });
+      server.delay = (p) => (p === '/slow.txt' ? ((asked = true), held) : 0);
       const loading = await Game.open(ctx, server.url + '?script=slow.txt&log=1');
       await loading.until('the script asked for', () => asked);
       const newTitle = newBuild(top, TITLE);
@@ -300,6 +302,7 @@ describe('hosting', { concurrency: true }, () => {
       // A launch beside it.
       const launch = await Game.open(ctx, server.url + '?log=1');
       await launch.untilScene('HelloWorld');
+      release();
       await loading.until('the script', async () => (await loading.pageState()).done, 60000);
       const title = (game) => game.page.evaluate((t) => Array.from(Module.FS.readFile('/' + t)), TITLE);
       const newPage = (game) => game.page.evaluate(() => document.head.innerHTML.includes('the next build'));
@@ -316,6 +319,7 @@ describe('hosting', { concurrency: true }, () => {
       assert.equal(sha(Buffer.from(await title(next))), sha(newTitle));
       assert.equal(await newPage(next), true);
     } finally {
+      release();
       server.delay = () => 0;
       await ctx.closeAll();
       await server.close();
